@@ -1,0 +1,50 @@
+#include "listing/entry_order.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "textio/runtime.h"
+#include "textio/text_output.h"
+
+namespace kestrune {
+
+bool key_greater(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  const int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+  return c > 0 || (c == 0 && a.size() > b.size());
+}
+
+void order_entries(EntryTable& table) {
+  const std::size_t n = table.count;
+  auto& slots = table.slots;
+  auto& order = table.order;
+  order.resize(n + 1);
+  for (std::size_t i = 1; i <= n; ++i)
+    order[i] = i;
+  // The place of entries with equal keys depends on this exact sequence of
+  // exchanges, so it stays as it is: gaps n/2, n/4, ... 1.
+  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
+    for (std::size_t i = 1; i + gap <= n; ++i) {
+      for (std::size_t j = i; j > 0 && key_greater(slots[j].key, slots[j + gap].key);) {
+        std::swap(order[j], order[j + gap]);
+        std::swap(slots[j].key, slots[j + gap].key);
+        if (j <= gap) break;
+        j -= gap;
+      }
+    }
+  }
+}
+
+void order_and_write(Runtime& rt, EntryTable& table, int output) {
+  rt.now(Site::WriterOrder);
+  order_entries(table);
+  for (std::size_t i = 1; i <= table.count; ++i) {
+    rt.now(Site::WriterSelect);
+    select_output(rt, output);
+    rt.now(Site::WriterWriteEntry);
+    write_text(rt, table.slots[table.order[i]].text, true);
+    table.slots[i].key.clear();
+  }
+}
+
+}  // namespace kestrune

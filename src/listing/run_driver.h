@@ -1,0 +1,23 @@
+// The run driver: the whole run, from installing the error trap to its end.
+#pragma once
+
+#include <string_view>
+
+namespace kestrune {
+
+struct Runtime;
+
+inline constexpr std::string_view kControlFilePath = "c:\\opus\\kestrune.ctl";
+inline constexpr std::string_view kBackupName = "files.bak";
+inline constexpr std::string_view kListingName = "files.bbs";
+
+// The banner's credit lines.
+inline constexpr std::string_view kTitleLine = "Files area sorting program";
+inline constexpr std::string_view kAuthorLine = "Author: Maren Tollefsrud";
+inline constexpr std::string_view kSysopLine = "Sysop of Fjordside PC Users' Group";
+inline constexpr std::string_view kBoardLine = "Skarv Point BBS  2:505/113";
+
+// Performs the run and returns the process's exit code, which is always 0.
+int run(Runtime& rt);
+
+}  // namespace kestrune

@@ -1,0 +1,50 @@
+// kestrune: sorts the file listings of a bulletin board's file areas.
+#include <unistd.h>
+
+#include <langinfo.h>
+#include <clocale>
+#include <cstring>
+#include <new>
+
+#include "listing/run_driver.h"
+#include "textio/console.h"
+#include "textio/console_outputs.h"
+#include "textio/error_report.h"
+#include "textio/host_platform.h"
+#include "textio/runtime.h"
+#include "textio/terminal_keyboard.h"
+
+namespace {
+
+bool terminal_speaks_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+int run_on_host() {
+  using namespace kestrune;
+  HostPlatform platform = HostPlatform::from_environment();
+  if (const auto failure = startup_failure(platform)) {
+    write_all(STDOUT_FILENO, *failure);
+    return 0;
+  }
+  const bool redirected = !platform.is_console(StandardStream::Output);
+  StreamOutput stream(STDOUT_FILENO);
+  TerminalOutput terminal(STDOUT_FILENO, !redirected && terminal_speaks_utf8());
+  Console console(redirected ? static_cast<ConsoleOutput&>(stream) : terminal, redirected);
+  TerminalKeyboard keyboard(STDIN_FILENO);
+  Runtime rt(platform, console, keyboard);
+  return run(rt);
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return run_on_host();
+  } catch (const std::bad_alloc&) {
+    kestrune::write_all(STDOUT_FILENO,
+                        kestrune::startup_failure_bytes(kestrune::err::kStartupOutOfMemory));
+    return 0;
+  }
+}

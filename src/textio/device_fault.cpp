@@ -1,0 +1,31 @@
+#include "textio/device_fault.h"
+
+#include "textio/run_error.h"
+
+namespace kestrune {
+
+void raise_if_device_fault(const PlatformStatus& status) {
+  switch (status.fault) {
+    case DeviceFault::None:
+      return;
+    case DeviceFault::WriteProtected:
+      raise_run_error(err::kPermissionDenied);
+    case DeviceFault::UnknownUnit:
+      raise_run_error(err::kDeviceUnavailable);
+    case DeviceFault::OutOfPaper:
+      raise_run_error(err::kOutOfPaper);
+    case DeviceFault::WriteFault:
+      raise_run_error(err::kDeviceFault);
+    case DeviceFault::DriveNotReady:
+      raise_run_error(err::kDiskNotReady);
+    case DeviceFault::UnknownMedium:
+      raise_run_error(err::kDiskMediaError);
+    case DeviceFault::DeviceNotReady:
+      raise_run_error(err::kDeviceTimeout);
+    case DeviceFault::GeneralFailure:
+      raise_run_error(err::kDeviceIoError);
+  }
+  raise_run_error(err::kDeviceIoError);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,16 @@
+// The end of the run: normally, and after an ErrorReport.
+#pragma once
+
+#include "textio/run_error.h"
+
+namespace kestrune {
+
+struct Runtime;
+
+// Closes every channel still open, blanks the last row and shows the cursor again.
+void end_run(Runtime& rt);
+// Shows the ErrorReport, closes every channel, shows the key prompt when the run
+// is on the console, and ends as end_run does.
+void end_after_report(Runtime& rt, const RunError& error);
+
+}  // namespace kestrune

@@ -1,0 +1,104 @@
+// Platform file services: the MS-DOS services the text channels, names and error
+// report stand on. The host implementation maps them onto POSIX; a fault-injecting
+// wrapper makes chosen calls fail for tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+// Why a service refused. The numbers are the MS-DOS error codes they stand for.
+enum class FailureKind : std::uint8_t {
+  None = 0,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  NoHandleFree = 4,
+  AccessDenied = 5,
+  NotSameDevice = 17,
+  SharingViolation = 32,
+  LockViolation = 33,
+  NoDirectoryEntry = 82,
+};
+
+// Critical faults of a drive or device, reported apart from the failure kinds.
+enum class DeviceFault : std::uint8_t {
+  None,
+  WriteProtected,
+  UnknownUnit,
+  OutOfPaper,
+  WriteFault,
+  DriveNotReady,
+  UnknownMedium,
+  DeviceNotReady,
+  GeneralFailure,
+};
+
+struct PlatformStatus {
+  FailureKind kind = FailureKind::None;
+  DeviceFault fault = DeviceFault::None;
+
+  bool ok() const { return kind == FailureKind::None && fault == DeviceFault::None; }
+  bool sharing_conflict() const {
+    return kind == FailureKind::SharingViolation || kind == FailureKind::LockViolation;
+  }
+  static PlatformStatus failed(FailureKind k) { return {k, DeviceFault::None}; }
+  static PlatformStatus critical(DeviceFault f) { return {FailureKind::None, f}; }
+};
+
+template <class T>
+struct PlatformResult {
+  T value{};
+  PlatformStatus status;
+  bool ok() const { return status.ok(); }
+};
+
+using FileHandle = int;
+inline constexpr FileHandle kNoHandle = -1;
+
+enum class OpenAccess : std::uint8_t { ReadOnly, WriteOnly };
+enum class StandardStream : std::uint8_t { Input = 0, Output = 1 };
+
+// The state of one directory search, between its first and its next matches.
+struct DirectorySearch {
+  std::vector<std::string> pending;  // matches not yet delivered, in delivery order
+};
+
+struct DosVersion {
+  int major = 0;
+  int minor = 0;
+};
+
+// Names passed to these services are FullPath texts: a drive letter, ':', and an
+// absolute path in upper case with '\' or '/' separators.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) = 0;
+  virtual PlatformResult<FileHandle> create_file(std::string_view full_name) = 0;
+  virtual PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) = 0;
+  // Fewer bytes than given means the disk is full; an empty write cuts the file at
+  // the current position.
+  virtual PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) = 0;
+  virtual PlatformResult<std::uint64_t> seek_to_end(FileHandle h) = 0;
+  virtual PlatformStatus close(FileHandle h) = 0;
+  virtual PlatformStatus delete_file(std::string_view full_name) = 0;
+  virtual PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) = 0;
+  // Ordinary files only, each name upper case as name part, dot and extension.
+  virtual PlatformResult<std::string> find_first(std::string_view pattern,
+                                                 DirectorySearch& search) = 0;
+  virtual PlatformResult<std::string> find_next(DirectorySearch& search) = 0;
+  virtual char current_drive() = 0;
+  // Without drive and leading separator; empty at the root. Fails for a drive that
+  // does not exist.
+  virtual PlatformResult<std::string> current_directory(char drive) = 0;
+  virtual bool is_console(StandardStream stream) = 0;
+  virtual DosVersion version() = 0;
+};
+
+}  // namespace kestrune
