@@ -313,6 +313,7 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
   if (!to.existing.empty() || to.component.empty()) {
     return PlatformStatus::failed(FailureKind::AccessDenied);
   }
+  seen_names_[from.key] = from.existing;
   const std::string name = name_for_new_entry(to, from.existing);
   const std::string old_path = from.host_path();
   const std::string new_path = to.folder + "/" + name;

@@ -1,0 +1,3 @@
+c:\bbs\utils\
+c:\bbs\games\
+c:\bbs\comms\
