@@ -1,5 +1,211 @@
+// Entry ordering: the key comparison, the diminishing-gap sort and the writer.
 #include "listing/entry_order.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {
-  EXPECT_TRUE(kestrune::key_greater("B", "A"));
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "listing/entry_table.h"
+#include "support/test_support.h"
+#include "textio/channel_table.h"
+
+namespace kestrune {
+namespace {
+
+using test::BoardRuntime;
+using test::printable;
+using test::TempFolder;
+
+EntryTable table_of(const std::vector<std::string>& keys) {
+  EntryTable table;
+  table.start_listing();
+  for (const auto& key : keys) {
+    ListingEntry& e = table.add_entry();
+    e.key = key;
+    e.text = key + " text";
+  }
+  return table;
 }
+
+std::vector<std::size_t> order_of(const EntryTable& table) {
+  return {table.order.begin() + 1,
+          table.order.begin() + 1 + static_cast<std::ptrdiff_t>(table.count)};
+}
+
+TEST(EntryOrder, KeyGreaterComparesUnsignedBytesShorterFirst) {
+  struct Row {
+    std::string a, b;
+    bool greater;
+  };
+  const std::vector<Row> rows = {
+      {"B", "A", true},
+      {"A", "B", false},
+      {"A", "A", false},
+      {"", "", false},
+      {"A", "", true},
+      {"", "A", false},
+      {"ABC.ZIP", "ABC", true},
+      {"ABC", "ABC.ZIP", false},
+      {"ABCD", "ABC.ZIP", true},
+      {"ABC.ZIP", "ABCD", false},
+      {"a", "Z", true},  // no case folding
+      {"ARC.EXE", "arc.exe", false},
+      {"\x80", "z", true},  // bytes from 128 up sort after ASCII
+      {"z", "\x80", false},
+      {"\xFF", "\xFE", true},
+      {"A\xE9", "A~", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(printable(r.a) + " vs " + printable(r.b));
+    EXPECT_EQ(key_greater(r.a, r.b), r.greater);
+  }
+}
+
+TEST(EntryOrder, OrdersTheEntryNumbersByKey) {
+  struct Row {
+    std::string name;
+    std::vector<std::string> keys;
+    std::vector<std::size_t> order;
+  };
+  const std::vector<Row> rows = {
+      {"no entries", {}, {}},
+      {"one entry", {"ZIP.EXE"}, {1}},
+      {"equal keys do not keep their reading order", {"B", "A", "A", "A"}, {3, 2, 4, 1}},
+      {"upper case before lower case, empty key first",
+       {"ARC.EXE", "arc.exe", "", "ZIP.EXE"},
+       {3, 1, 4, 2}},
+      {"a key that starts a longer one is the smaller", {"ABCD", "ABC.ZIP", "ABC"}, {3, 2, 1}},
+      {"bytes from 128 up after ASCII", {"\xE9T.EXE", "ZZ.EXE", "a.exe"}, {2, 3, 1}},
+      {"already sorted stays", {"", "A", "B", "B", "C", "a"}, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EntryTable table = table_of(r.keys);
+    order_entries(table);
+    EXPECT_EQ(order_of(table), r.order);
+    // Keys move with the order numbers; texts stay in their slots.
+    for (std::size_t i = 1; i <= table.count; ++i) {
+      EXPECT_EQ(table.slots[i].key, r.keys[table.order[i] - 1]);
+      EXPECT_EQ(table.slots[i].text, r.keys[i - 1] + " text");
+    }
+  }
+}
+
+// The ordering written out afresh from the definition: 1-based signed arrays,
+// gap = N, then halved (rounded down) until it is 0; for each i from 1 to N - gap
+// walk back from j = i in steps of gap while key[j] is strictly greater than
+// key[j + gap], exchanging both the keys and the order numbers.
+std::vector<std::size_t> reference_order(const std::vector<std::string>& keys) {
+  const int n = static_cast<int>(keys.size());
+  std::vector<std::string> key(keys.size() + 1);
+  std::vector<int> order(keys.size() + 1);
+  auto at = [](int i) { return static_cast<std::size_t>(i); };
+  for (int i = 1; i <= n; ++i) {
+    key[at(i)] = keys[at(i - 1)];
+    order[at(i)] = i;
+  }
+  auto greater = [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+  };
+  int gap = n;
+  for (;;) {
+    gap = gap / 2;
+    if (gap == 0) break;
+    for (int i = 1; i <= n - gap; ++i) {
+      int j = i;
+      do {
+        const int k = j + gap;
+        if (!greater(key[at(j)], key[at(k)])) break;
+        std::swap(order[at(j)], order[at(k)]);
+        std::swap(key[at(j)], key[at(k)]);
+        j = j - gap;
+      } while (j > 0);
+    }
+  }
+  std::vector<std::size_t> result;
+  for (int i = 1; i <= n; ++i)
+    result.push_back(at(order[at(i)]));
+  return result;
+}
+
+TEST(EntryOrder, RandomKeysComeOutSortedInTheFixedOrder) {
+  // Few short keys from few bytes, so that equal keys are common.
+  const std::string alphabet = "AB.a\x80\xFF";
+  std::mt19937 random(20260101);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 3);
+  const auto less = [](const std::string& a, const std::string& b) { return key_greater(b, a); };
+
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t n = round < 390 ? static_cast<std::size_t>(round % 70) : 700;
+    std::vector<std::string> keys(n);
+    for (auto& k : keys) {
+      for (int c = length(random); c > 0; --c)
+        k.push_back(alphabet[pick(random)]);
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " keys");
+
+    EntryTable table = table_of(keys);
+    order_entries(table);
+    std::vector<std::size_t> order = order_of(table);
+
+    std::vector<std::size_t> sorted_numbers = order;
+    std::sort(sorted_numbers.begin(), sorted_numbers.end());
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_EQ(sorted_numbers[i], i + 1) << "not a permutation";
+
+    std::vector<std::string> out;
+    for (std::size_t i = 1; i <= n; ++i) {
+      ASSERT_EQ(table.slots[i].key, keys[order[i - 1] - 1]);
+      out.push_back(table.slots[i].key);
+    }
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), less));
+    EXPECT_EQ(order, reference_order(keys));
+  }
+}
+
+TEST(EntryOrder, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
+  const std::string s13(13, ' ');
+  struct Row {
+    std::string name;
+    std::vector<ListingEntry> entries;  // text, key
+    std::string written;
+  };
+  const std::vector<Row> rows = {
+      {"no entries: nothing is written", {}, ""},
+      {"one entry", {{"ZIP.EXE  Archiver", "ZIP.EXE"}}, "ZIP.EXE  Archiver\r\n"},
+      {"continuation lines come out with their entry",
+       {{"ZIP.EXE  Archiver\r\n" + s13 + "more", "ZIP.EXE"}, {"ARC.EXE  Archiver", "ARC.EXE"}},
+       "ARC.EXE  Archiver\r\nZIP.EXE  Archiver\r\n" + s13 + "more\r\n"},
+      {"empty entry first, then byte order",
+       {{"arc.exe x", "arc.exe"}, {"ARC.EXE y", "ARC.EXE"}, {"", ""}, {"\tz", ""}},
+       "\r\n\tz\r\nARC.EXE y\r\narc.exe x\r\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    TempFolder board;
+    BoardRuntime b(board);
+    EntryTable table;
+    table.start_listing();
+    for (const auto& e : r.entries)
+      table.add_entry() = e;
+
+    open_channel(b.rt, "files.bbs", 3, -1, 2);
+    order_and_write(b.rt, table, 3);
+    close_channels(b.rt, {3});
+
+    EXPECT_EQ(printable(board.read("files.bbs")), printable(r.written));
+    for (std::size_t i = 1; i <= table.count; ++i)
+      EXPECT_EQ(table.slots[i].key, "") << "slot " << i;
+    EXPECT_EQ(b.output.bytes(), "") << "the writer writes nothing to the console";
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
