@@ -1,0 +1,78 @@
+// A listing of arbitrary bytes through the reader and the ordering: keys are the
+// leading runs of their entries, the order is a sorted permutation, and a listing
+// without LF bytes comes out the same when it is sorted a second time.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "listing/entry_order.h"
+#include "listing/listing_reader.h"
+#include "memory_platform.h"
+#include "textio/channel_table.h"
+#include "textio/console.h"
+#include "textio/keyboard.h"
+#include "textio/run_error.h"
+#include "textio/runtime.h"
+
+namespace {
+class NullOutput : public kestrune::ConsoleOutput {
+ public:
+  void stream(std::string_view) override {}
+  void show(const kestrune::ConsoleGrid&, bool) override {}
+};
+class NoKeyboard : public kestrune::Keyboard {
+ public:
+  void discard_and_wait_for_key() override {}
+};
+
+// Sorts the listing in `in` into `out`; false when the reading fails.
+bool sort_listing(kestrune::fuzz::MemoryPlatform& platform, const char* in, const char* out) {
+  using namespace kestrune;
+  NullOutput screen;
+  Console console(screen, true);
+  NoKeyboard keyboard;
+  Runtime rt(platform, console, keyboard);
+  EntryTable table;
+  open_channel(rt, in, 2, -1, 1);
+  open_channel(rt, out, 3, -1, 2);
+  try {
+    read_listing(rt, 2, 3, table);
+  } catch (const RunError& e) {
+    if (e.code != err::kIllegalFunctionCall) std::abort();
+    return false;
+  }
+  for (std::size_t i = 1; i <= table.count; ++i) {
+    const auto& e = table.slots[i];
+    if (e.text.compare(0, e.key.size(), e.key) != 0) std::abort();
+    if (e.key.find_first_of(" \t") != std::string::npos) std::abort();
+  }
+  std::vector<std::string> keys;
+  for (std::size_t i = 1; i <= table.count; ++i)
+    keys.push_back(table.slots[i].key);
+  order_and_write(rt, table, 3);
+  // The order is a permutation of the entries, in non-decreasing key order.
+  std::vector<std::size_t> seen(table.order.begin() + 1, table.order.end());
+  std::sort(seen.begin(), seen.end());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i] != i + 1) std::abort();
+  }
+  for (std::size_t i = 1; i < table.count; ++i) {
+    if (key_greater(keys[table.order[i] - 1], keys[table.order[i + 1] - 1])) std::abort();
+  }
+  close_channels(rt, {2, 3});
+  return true;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kestrune::fuzz::MemoryPlatform platform;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  platform.files["C:\\BBS\\FILES.BAK"] = input;
+  if (!sort_listing(platform, "files.bak", "files.bbs")) return 0;
+  if (input.find('\n') != std::string::npos) return 0;
+  platform.files["C:\\BBS\\AGAIN.BAK"] = platform.files["C:\\BBS\\FILES.BBS"];
+  if (!sort_listing(platform, "again.bak", "again.bbs")) return 0;
+  if (platform.files["C:\\BBS\\AGAIN.BBS"] != platform.files["C:\\BBS\\FILES.BBS"]) std::abort();
+  return 0;
+}
