@@ -1,8 +1,10 @@
 // kestrune: sorts the file listings of a bulletin board's file areas.
+#include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
 
-#include <langinfo.h>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <new>
 
@@ -21,8 +23,24 @@ bool terminal_speaks_utf8() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// A closed standard stream would let the first file opened take its number, and
+// screen text would land in a listing; a closed pipe must not end the run.
+void protect_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0) {
+      const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        close(null);
+      }
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
 int run_on_host() {
   using namespace kestrune;
+  protect_standard_streams();
   HostPlatform platform = HostPlatform::from_environment();
   if (const auto failure = startup_failure(platform)) {
     write_all(STDOUT_FILENO, *failure);
