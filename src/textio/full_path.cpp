@@ -48,6 +48,8 @@ class NameBuilder {
       if (path_.text.size() > kRootEnd) path_.text.pop_back();
       const std::size_t sep = path_.text.find_last_of("\\/");
       path_.last_start = sep + 1;
+      // The component now last is the one the '.' or '..' stood in.
+      path_.has_wildcard = path_.text.find_first_of("*?", path_.last_start) != std::string::npos;
     }
     return std::move(path_);
   }

@@ -224,7 +224,7 @@ PlatformResult<FileHandle> HostPlatform::create_file(std::string_view full_name)
   if (where.component.empty())
     return {kNoHandle, PlatformStatus::failed(FailureKind::PathNotFound)};
   std::string name = where.existing;
-  int flags = O_WRONLY | O_CLOEXEC | O_TRUNC;
+  int flags = O_WRONLY | O_CLOEXEC;
   if (name.empty()) {
     name = name_for_new_entry(where, {});
     flags |= O_CREAT | O_EXCL;
@@ -239,9 +239,16 @@ PlatformResult<FileHandle> HostPlatform::create_file(std::string_view full_name)
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return {kNoHandle, errno_status()};
   seen_names_[where.key] = name;
+  // An existing file is emptied only once it is locked: a refused create leaves
+  // another process's file as it was.
   if (!lock_shared_file(fd, OpenAccess::WriteOnly)) {
     ::close(fd);
     return {kNoHandle, PlatformStatus::failed(FailureKind::SharingViolation)};
+  }
+  if (!where.existing.empty() && ftruncate(fd, 0) != 0) {
+    const PlatformStatus failed = errno_status();
+    ::close(fd);
+    return {kNoHandle, failed};
   }
   return {fd, {}};
 }
@@ -291,6 +298,7 @@ PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
   const HostName where = resolve(full_name);
   if (!where.status.ok()) return where.status;
   if (where.existing.empty()) return PlatformStatus::failed(FailureKind::FileNotFound);
+  seen_names_[where.key] = where.existing;  // a file created there later keeps its case
   const std::string path = where.host_path();
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return errno_status();
