@@ -29,6 +29,12 @@ void ErrorTrap::dispatch(const RunError& error) {
       handler_(*this);
     } catch (const Resume&) {
       return;
+    } catch (const RunError& raised) {
+      // A failure while handling is never handed over: it ends the run with its
+      // own code and location.
+      current_error_ = raised.code;
+      handling_ = false;
+      throw ReportAndEnd{raised};
     }
     clear_error_trap();  // a handler that neither goes on nor ends: end with the report
   }

@@ -1,0 +1,256 @@
+// The built program on a real terminal: an 80 x 25 tmux pane on a private tmux
+// server, read back with capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "listing/run_driver.h"
+#include "support/test_support.h"
+#include "textio/error_site.h"
+
+namespace kestrune {
+namespace {
+
+using test::TempFolder;
+using Clock = std::chrono::steady_clock;
+
+std::string shell_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+// Runs a shell command and gives its standard output.
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+    out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+bool tmux_installed() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+// Polls until the condition holds or the deadline passes.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return true;
+}
+
+// One tmux server of its own with one 80 x 25 pane; only this server is killed.
+class TmuxPane {
+ public:
+  explicit TmuxPane(const std::string& command) {
+    static std::atomic<int> counter{0};
+    socket_ = "kestrune-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    started_ =
+        std::system(
+            (tmux() + " new-session -d -s pane -x 80 -y 25 " + shell_quoted(command)).c_str()) == 0;
+    if (started_) socket_path_ = output_of(tmux() + " display -p '#{socket_path}'");
+    while (!socket_path_.empty() && socket_path_.back() == '\n')
+      socket_path_.pop_back();
+  }
+  ~TmuxPane() {
+    std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    // The server leaves its socket behind.
+    std::error_code ignored;
+    if (!socket_path_.empty()) std::filesystem::remove(socket_path_, ignored);
+  }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  bool started() const { return started_; }
+
+  // The 25 rows of the pane, without trailing blanks.
+  std::vector<std::string> rows() const {
+    std::vector<std::string> lines;
+    const std::string text = output_of(tmux() + " capture-pane -p -t pane");
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find('\n', start);
+      lines.push_back(text.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    lines.resize(25);
+    return lines;
+  }
+  // Row r (from 1) of the pane.
+  std::string row(int r) const { return rows()[static_cast<std::size_t>(r - 1)]; }
+  bool shows(const std::string& text) const {
+    for (const auto& line : rows()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // "row column visible", the position counted from 1.
+  std::string cursor() const {
+    const std::string out =
+        output_of(tmux() + " display -p -t pane '#{cursor_y} #{cursor_x} #{cursor_flag}'");
+    int y = -1, x = -1, flag = -1;
+    std::sscanf(out.c_str(), "%d %d %d", &y, &x, &flag);
+    return std::to_string(y + 1) + " " + std::to_string(x + 1) + (flag == 1 ? " shown" : " hidden");
+  }
+  std::string size() const {
+    return output_of(tmux() + " display -p -t pane '#{pane_width}x#{pane_height}'");
+  }
+  void type(const std::string& text) const {
+    std::system((tmux() + " send-keys -t pane -l " + shell_quoted(text)).c_str());
+  }
+  void enter() const { std::system((tmux() + " send-keys -t pane Enter").c_str()); }
+
+ private:
+  std::string tmux() const { return "env -u TMUX tmux -L " + socket_ + " -f /dev/null"; }
+
+  std::string socket_;
+  std::string socket_path_;
+  bool started_ = false;
+};
+
+std::string text_at(int column, std::string_view text) {
+  return std::string(static_cast<std::size_t>(column - 1), ' ') + std::string(text);
+}
+
+void expect_banner(const TmuxPane& pane) {
+  EXPECT_EQ(pane.row(10), text_at(10, kTitleLine));
+  EXPECT_EQ(pane.row(11), text_at(10, kAuthorLine));
+  EXPECT_EQ(pane.row(12), text_at(10, kSysopLine));
+  EXPECT_EQ(pane.row(13), text_at(16, kBoardLine));
+}
+
+std::string report_line(const std::string& message, Site site) {
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", kErrorSegment, static_cast<unsigned>(site));
+  return message + " in line 0 of module KESTRUNE at address " + address;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    board_ = (scratch_.path() / "board").string();
+    scratch_.make_folder("board");
+  }
+
+  std::string scratch(const std::string& name) const { return (scratch_.path() / name).string(); }
+  // The file exists and something has been written to it.
+  bool scratch_has(const std::string& name) const {
+    return scratch_.exists(name) && !scratch_.read(name).empty();
+  }
+  std::string scratch_read(const std::string& name) const { return scratch_.read(name); }
+  void write_board(const std::string& relative, const std::string& bytes) const {
+    scratch_.write("board/" + relative, bytes);
+  }
+
+  TempFolder scratch_;
+  std::string board_;
+};
+
+TEST_F(TerminalTest, SortingRunShowsBannerCompletionAndLeavesTheCursorBelow) {
+  write_board("opus/kestrune.ctl", "c:\\area\\\r\n");
+  write_board("area/files.bbs", "B.ZIP  second\r\nA.ZIP  first\r\n");
+  // The exit code goes to a file, so that nothing but the program writes to the pane.
+  TmuxPane pane("cd " + shell_quoted(board_) + " && KESTRUNE_DRIVE_C=" + shell_quoted(board_) +
+                " " + shell_quoted(KESTRUNE_BINARY) + "; echo $? > " + shell_quoted(scratch("rc")) +
+                "; exec sleep 60");
+  ASSERT_TRUE(pane.started());
+  EXPECT_EQ(pane.size(), "80x25\n");
+  ASSERT_TRUE(wait_until([&] { return scratch_has("rc"); })) << "the run did not end";
+  EXPECT_EQ(scratch_read("rc"), "0\n");
+
+  EXPECT_TRUE(wait_until([&] { return pane.cursor() == "16 1 shown"; })) << pane.cursor();
+  expect_banner(pane);
+  EXPECT_EQ(pane.row(15), text_at(10, "Sorting completed"));
+  const auto rows = pane.rows();
+  for (int r : {1, 9, 14, 16, 17, 25}) {
+    EXPECT_EQ(rows[static_cast<std::size_t>(r - 1)], "") << "row " << r;
+  }
+  EXPECT_EQ(scratch_.read("board/area/files.bbs"), "A.ZIP  first\r\nB.ZIP  second\r\n");
+}
+
+TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {
+  // No control file in c:\opus: the end-of-file test of channel 1 fails with 52.
+  scratch_.make_folder("board/opus");
+  TmuxPane pane("cd " + shell_quoted(board_) +
+                " && env PS1='$ ' K=" + shell_quoted(KESTRUNE_BINARY) +
+                " KESTRUNE_DRIVE_C=" + shell_quoted(board_) + " sh");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(wait_until([&] { return pane.shows("$"); })) << "no shell prompt";
+  pane.type("stty -g > ../before");
+  pane.enter();
+  ASSERT_TRUE(wait_until([&] { return scratch_has("before"); }));
+
+  pane.type("sleep 1; $K; echo done-$? | tee ../rc");
+  pane.enter();
+  pane.type("x");  // typed ahead, before the prompt: it must not end the wait
+
+  const std::string report = report_line("Bad file name or number", Site::ControlEndOfFile);
+  ASSERT_TRUE(wait_until([&] { return pane.row(17) == "Hit any key to return to system"; }))
+      << pane.row(17);
+  expect_banner(pane);
+  EXPECT_EQ(pane.row(14), "");
+  EXPECT_EQ(pane.row(15), report);
+  EXPECT_EQ(pane.row(16), "");
+
+  // The run keeps waiting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(scratch_has("rc")) << "the typed-ahead key ended the wait";
+  EXPECT_FALSE(pane.shows("done-0"));
+  EXPECT_NE(pane.cursor().find("hidden"), std::string::npos) << "the cursor shows before the end";
+
+  pane.type("y");
+  ASSERT_TRUE(wait_until([&] { return scratch_has("rc"); })) << "the key did not end the run";
+  EXPECT_EQ(scratch_read("rc"), "done-0\n");
+  EXPECT_TRUE(wait_until([&] { return pane.row(18) == "done-0"; })) << pane.row(18);
+  EXPECT_EQ(pane.row(15), report);
+  EXPECT_NE(pane.cursor().find("shown"), std::string::npos);
+
+  pane.type("stty -g > ../after");
+  pane.enter();
+  ASSERT_TRUE(wait_until([&] { return scratch_has("after"); }));
+  EXPECT_EQ(scratch_read("after"), scratch_read("before")) << "the terminal settings changed";
+}
+
+TEST_F(TerminalTest, ErrorReportWithStandardInputRedirectedHasNoPrompt) {
+  scratch_.make_folder("board/opus");
+  TmuxPane pane("cd " + shell_quoted(board_) + " && KESTRUNE_DRIVE_C=" + shell_quoted(board_) +
+                " " + shell_quoted(KESTRUNE_BINARY) + " </dev/null; echo $? > " +
+                shell_quoted(scratch("rc")) + "; exec sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(wait_until([&] { return scratch_has("rc"); })) << "the run waited for a key";
+  EXPECT_EQ(scratch_read("rc"), "0\n");
+  const std::string report = report_line("Bad file name or number", Site::ControlEndOfFile);
+  EXPECT_TRUE(wait_until([&] { return pane.row(15) == report; })) << pane.row(15);
+  expect_banner(pane);
+  EXPECT_FALSE(pane.shows("Hit any key"));
+  EXPECT_EQ(pane.cursor(), "16 1 shown");
+}
+
+}  // namespace
+}  // namespace kestrune
