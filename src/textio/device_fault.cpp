@@ -5,6 +5,8 @@
 namespace kestrune {
 
 void raise_if_device_fault(const PlatformStatus& status) {
+  // A sharing or lock violation is reported like a critical fault, whatever the operation.
+  if (status.sharing_conflict()) raise_run_error(err::kPermissionDenied);
   switch (status.fault) {
     case DeviceFault::None:
       return;

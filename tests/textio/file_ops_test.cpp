@@ -103,7 +103,8 @@ TEST(DeleteMatching, DeleteFailuresFromThePlatform) {
       {"access denied", PlatformStatus::failed(FailureKind::AccessDenied), 75},
       {"file not found", PlatformStatus::failed(FailureKind::FileNotFound), 53},
       {"path not found", PlatformStatus::failed(FailureKind::PathNotFound), 53},
-      {"sharing violation", PlatformStatus::failed(FailureKind::SharingViolation), 53},
+      {"sharing violation", PlatformStatus::failed(FailureKind::SharingViolation), 70},
+      {"lock violation", PlatformStatus::failed(FailureKind::LockViolation), 70},
       {"drive not ready", PlatformStatus::critical(DeviceFault::DriveNotReady), 71},
       {"write protected", PlatformStatus::critical(DeviceFault::WriteProtected), 70},
   };
@@ -276,7 +277,7 @@ TEST(FileOps, RenameFailuresFromThePlatform) {
       {"access denied", PlatformStatus::failed(FailureKind::AccessDenied), 58},
       {"not the same device", PlatformStatus::failed(FailureKind::NotSameDevice), 74},
       {"no handle free", PlatformStatus::failed(FailureKind::NoHandleFree), 5},
-      {"sharing violation", PlatformStatus::failed(FailureKind::SharingViolation), 5},
+      {"sharing violation", PlatformStatus::failed(FailureKind::SharingViolation), 70},
       {"no directory entry", PlatformStatus::failed(FailureKind::NoDirectoryEntry), 5},
       {"write protected", PlatformStatus::critical(DeviceFault::WriteProtected), 70},
       {"drive not ready", PlatformStatus::critical(DeviceFault::DriveNotReady), 71},
