@@ -78,10 +78,12 @@ FileHandle open_file_for_output(Platform& platform, std::string_view full_name) 
 }
 
 void close_output_channel(Runtime& rt, TextChannel& channel) {
+  // A "Disk full" write-out has freed the channel already: know it by its number.
+  const int number = channel.number;
   try {
     write_out(rt, channel);
   } catch (const RunError&) {
-    if (rt.channels.find(channel.number) == &channel) drop_channel(rt, channel);
+    if (rt.channels.find(number) != nullptr) rt.channels.remove(number);
     throw;
   }
   const auto end = rt.platform.seek_to_end(channel.file.get());
