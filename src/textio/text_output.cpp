@@ -1,5 +1,7 @@
 #include "textio/text_output.h"
 
+#include <algorithm>
+
 #include "textio/device_fault.h"
 #include "textio/run_error.h"
 #include "textio/runtime.h"
@@ -18,18 +20,27 @@ void drop_channel(Runtime& rt, TextChannel& channel) {
   rt.channels.remove(channel.number);
 }
 
-// Writes the transfer block to the file, cutting the old contents first.
+// Writes the transfer block to the file, cutting the old contents first. A refused
+// cut or write keeps its mark and its bytes, so that a later write-out (the close at
+// the end of the run) neither leaves old bytes behind nor loses new ones.
 void write_out(Runtime& rt, TextChannel& channel) {
   if (channel.pending_truncation) {
-    channel.pending_truncation = false;
     const auto cut = rt.platform.write(channel.file.get(), {});
     if (!cut.ok()) raise_for_refusal(cut.status);
+    channel.pending_truncation = false;
   }
+  if (channel.fill == 0) return;
   const std::span<const std::uint8_t> bytes(channel.block.data(), channel.fill);
-  channel.fill = 0;
-  if (bytes.empty()) return;
   const auto written = rt.platform.write(channel.file.get(), bytes);
-  if (!written.ok()) raise_for_refusal(written.status);
+  if (!written.ok()) {
+    const auto done = static_cast<std::ptrdiff_t>(std::min(written.value, bytes.size()));
+    std::copy(channel.block.begin() + done,
+              channel.block.begin() + static_cast<std::ptrdiff_t>(channel.fill),
+              channel.block.begin());
+    channel.fill -= static_cast<std::size_t>(done);
+    raise_for_refusal(written.status);
+  }
+  channel.fill = 0;
   if (written.value < bytes.size()) {
     drop_channel(rt, channel);
     raise_run_error(err::kDiskFull);

@@ -274,6 +274,21 @@ TEST(TextOutputTest, ARefusedWriteWhileWritingLeavesTheChannelOpen) {
   }
 }
 
+// After a refused cut or write while writing, the close at the end of the run cuts
+// the old contents and writes the kept block: no old tail, no lost bytes.
+TEST(TextOutputTest, ARefusedWriteOutIsDoneAgainByTheClose) {
+  for (int refused_call : {1, 2}) {  // 1: the cut of the old contents, 2: the block
+    SCOPED_TRACE(refused_call == 1 ? "cut refused" : "block refused");
+    const std::string old_contents(2000, 'o');
+    OutputBoard b(old_contents.c_str());
+    b.platform.add(
+        Fault{Service::Write, refused_call, PlatformStatus::failed(FailureKind::AccessDenied), {}});
+    EXPECT_EQ(code_of([&] { b.write(counting(600)); }), err::kPathFileAccessError);
+    EXPECT_EQ(code_of([&] { close_channels(b.rt, {3}); }), 0);
+    EXPECT_EQ(b.file(), counting(512));
+  }
+}
+
 TEST(TextOutputTest, ARefusedWriteOrCloseAtCloseFreesTheChannel) {
   struct Row {
     const char* what;
