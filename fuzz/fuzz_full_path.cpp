@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "memory_platform.h"
+#include "fuzz_support.h"
 #include "textio/full_path.h"
 #include "textio/run_error.h"
 

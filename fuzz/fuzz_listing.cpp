@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "listing/entry_order.h"
 #include "listing/listing_reader.h"
-#include "memory_platform.h"
 #include "textio/channel_table.h"
 #include "textio/console.h"
 #include "textio/keyboard.h"
@@ -16,15 +16,8 @@
 #include "textio/runtime.h"
 
 namespace {
-class NullOutput : public kestrune::ConsoleOutput {
- public:
-  void stream(std::string_view) override {}
-  void show(const kestrune::ConsoleGrid&, bool) override {}
-};
-class NoKeyboard : public kestrune::Keyboard {
- public:
-  void discard_and_wait_for_key() override {}
-};
+using kestrune::fuzz::NoKeyboard;
+using kestrune::fuzz::NullOutput;
 
 // Sorts the listing in `in` into `out`; false when the reading fails.
 bool sort_listing(kestrune::fuzz::MemoryPlatform& platform, const char* in, const char* out) {

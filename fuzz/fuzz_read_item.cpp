@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "memory_platform.h"
+#include "fuzz_support.h"
 #include "textio/channel_table.h"
 #include "textio/console.h"
 #include "textio/keyboard.h"
@@ -12,25 +12,13 @@
 #include "textio/runtime.h"
 #include "textio/text_input.h"
 
-namespace {
-class NullOutput : public kestrune::ConsoleOutput {
- public:
-  void stream(std::string_view) override {}
-  void show(const kestrune::ConsoleGrid&, bool) override {}
-};
-class NoKeyboard : public kestrune::Keyboard {
- public:
-  void discard_and_wait_for_key() override {}
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune;
   fuzz::MemoryPlatform platform;
   platform.files["C:\\OPUS\\KESTRUNE.CTL"].assign(reinterpret_cast<const char*>(data), size);
-  NullOutput out;
+  fuzz::NullOutput out;
   Console console(out, true);
-  NoKeyboard keyboard;
+  fuzz::NoKeyboard keyboard;
   Runtime rt(platform, console, keyboard);
   open_channel(rt, "c:\\opus\\kestrune.ctl", 1, -1, 1);
   std::string item;

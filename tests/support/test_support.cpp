@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "textio/run_error.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +105,15 @@ BinaryRun run_binary(const fs::path& drive_c, const std::map<std::string, std::s
   s << in.rdbuf();
   result.stdout_bytes = s.str();
   return result;
+}
+
+std::uint16_t code_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunError& e) {
+    return e.code;
+  }
+  return 0;
 }
 
 std::string printable(const std::string& bytes) {

@@ -2,7 +2,9 @@
 // built binary.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,6 +84,9 @@ struct BinaryRun {
 // redirected to a file and standard input from /dev/null.
 BinaryRun run_binary(const std::filesystem::path& drive_c,
                      const std::map<std::string, std::string>& extra_env = {});
+
+// The code of the RunError the call raises, or 0 when it raises none.
+std::uint16_t code_of(const std::function<void()>& call);
 
 // The bytes as a C++ string literal would show them, for readable failures.
 std::string printable(const std::string& bytes);

@@ -18,15 +18,7 @@ using test::BoardRuntime;
 using test::TempFolder;
 using Names = std::vector<std::string>;
 
-// The RunError an action raises, 0 when it returns.
-std::uint16_t code_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using test::code_of;
 
 TEST(DeleteMatching, StopsAtTheFirstReadOnlyMatch) {
   TempFolder board;

@@ -23,15 +23,7 @@ using test::TempFolder;
 constexpr int kInput = 1;
 constexpr int kOutput = 2;
 
-// The code of the RunError the call raises, or 0 when it raises none.
-std::uint16_t code_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using test::code_of;
 
 // A board with one file on it, opened for input on channel 1.
 struct OpenBoard {

@@ -26,14 +26,7 @@ using namespace std::string_literals;
 constexpr int kInput = 1;
 constexpr int kOutput = 2;
 
-std::uint16_t code_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using test::code_of;
 
 using Sizes = std::vector<std::size_t>;
 

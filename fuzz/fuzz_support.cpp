@@ -1,4 +1,4 @@
-#include "memory_platform.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 

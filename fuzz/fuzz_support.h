@@ -1,9 +1,12 @@
-// A platform that holds its files in memory, for fuzzing without touching the disk.
+// What the fuzz targets share: a platform that holds its files in memory, so that
+// fuzzing never touches the disk, and a console and keyboard that do nothing.
 #pragma once
 
 #include <map>
 #include <string>
 
+#include "textio/console.h"
+#include "textio/keyboard.h"
 #include "textio/platform.h"
 
 namespace kestrune::fuzz {
@@ -38,6 +41,17 @@ class MemoryPlatform : public Platform {
   };
   std::map<FileHandle, Open> open_;
   FileHandle next_handle_ = 5;
+};
+
+class NullOutput : public ConsoleOutput {
+ public:
+  void stream(std::string_view) override {}
+  void show(const ConsoleGrid&, bool) override {}
+};
+
+class NoKeyboard : public Keyboard {
+ public:
+  void discard_and_wait_for_key() override {}
 };
 
 }  // namespace kestrune::fuzz
