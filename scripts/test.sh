@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds kestrune with its tests and runs them.
+# Builds kestrune with its tests and runs them twice: as built for use, and built
+# with the address and undefined-behaviour sanitizers.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/ensure-packages.sh" test
@@ -7,3 +8,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -G Ninja -DKESTRUNE_TESTS=ON >/dev/null
 ninja -C "$top/build"
 ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)"
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DKESTRUNE_TESTS=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
+ninja -C "$top/build-sanitize"
+ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$(nproc)"
