@@ -44,9 +44,9 @@ void read_listing(Runtime& rt, int input, int output, EntryTable& table) {
     } else {
       rt.now(Site::ReaderStoreEntry);
       ListingEntry& entry = table.add_entry();
-      entry.text = line;
+      entry.text.swap(line);  // the next read replaces what `line` now holds
       rt.now(Site::ReaderBuildKey);
-      entry.key = key_of(line);
+      entry.key = key_of(entry.text);
     }
   }
 }

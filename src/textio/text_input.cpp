@@ -43,6 +43,27 @@ class Gathered {
       raise_run_error(err::kOutOfStringSpace);
     }
   }
+  // Takes the bytes of the transfer block from its position on that need no rule of
+  // their own, all at once; consumes exactly what the byte-by-byte rule would.
+  void add_plain_run(TextChannel& channel) {
+    const std::uint8_t* begin = channel.block.data() + channel.position;
+    const std::uint8_t* end = channel.block.data() + channel.fill;
+    const std::uint8_t* p = begin;
+    while (p < end && *p != kCr && *p != kLf && *p != kNul && *p != kCtrlZ)
+      ++p;
+    const auto n = static_cast<std::size_t>(p - begin);
+    const std::size_t room = kMaxReadLength - bytes_.size();
+    if (n > room) {
+      channel.position += room + 1;
+      raise_run_error(err::kIllegalFunctionCall);
+    }
+    try {
+      bytes_.append(reinterpret_cast<const char*>(begin), n);
+    } catch (const std::bad_alloc&) {
+      raise_run_error(err::kOutOfStringSpace);
+    }
+    channel.position += n;
+  }
   std::string& bytes() { return bytes_; }
 
  private:
@@ -124,6 +145,7 @@ void read_line(Runtime& rt, int number, std::string& target) {
       line.add(*byte);
       after_lf = *byte == kLf;
     }
+    if (!after_lf) line.add_plain_run(channel);
   }
   target.swap(line.bytes());
 }

@@ -47,10 +47,16 @@ void write_out(Runtime& rt, TextChannel& channel) {
   }
 }
 
+// Appends the bytes to the transfer block; a full block is written out when a
+// further byte comes.
 void append(Runtime& rt, TextChannel& channel, std::string_view bytes) {
-  for (char c : bytes) {
+  while (!bytes.empty()) {
     if (channel.fill == channel.block.size()) write_out(rt, channel);
-    channel.block[channel.fill++] = static_cast<std::uint8_t>(c);
+    const std::size_t n = std::min(channel.block.size() - channel.fill, bytes.size());
+    std::copy_n(bytes.begin(), n,
+                channel.block.begin() + static_cast<std::ptrdiff_t>(channel.fill));
+    channel.fill += n;
+    bytes.remove_prefix(n);
   }
 }
 
