@@ -189,6 +189,19 @@ TEST(TextInputTest, ReadsStopAt32766StoredBytes) {
   }
 }
 
+// A read over the limit has consumed its bytes up to the one that did not fit; the
+// next read goes on after it.
+TEST(TextInputTest, AReadOverTheLimitConsumesUpToTheByteThatDidNotFit) {
+  const std::string max(kMaxReadLength, 'x');
+  OpenBoard b(max + "yz\r\nnext\r\n");
+  std::string target = "keep";
+  EXPECT_EQ(code_of([&] { read_line(b.rt, 1, target); }), err::kIllegalFunctionCall);
+  read_line(b.rt, 1, target);
+  EXPECT_EQ(target, "z");
+  read_line(b.rt, 1, target);
+  EXPECT_EQ(target, "next");
+}
+
 TEST(TextInputTest, ChannelsThatAreNotOpenForInputRefuseReads) {
   TempFolder board;
   BoardRuntime runtime(board);
