@@ -92,7 +92,12 @@ class RunDriver {
       rt_.now(Site::FormListingPath);
       listing_path_ = joined(prefix_, kListingName);
     });
-    step(Site::DeleteBackup, [&] { delete_matching(rt_, backup_path_); });
+    step(Site::DeleteBackup, [&] {
+      // Without a listing the backup is the only copy of it: it is kept, passed over
+      // as a missing file is, and the new listing is written from it.
+      if (!any_file_matches(rt_, listing_path_)) raise_run_error(err::kFileNotFound);
+      delete_matching(rt_, backup_path_);
+    });
     step(Site::RenameListing, [&] { rename_file(rt_, listing_path_, backup_path_); });
     step(Site::OpenBackup, [&] {
       open_channel(rt_, backup_path_, kBackupChannel, kDefaultRecordLength, kInputMode);

@@ -27,6 +27,14 @@ void delete_matching(Runtime& rt, std::string_view name) {
   }
 }
 
+bool any_file_matches(Runtime& rt, std::string_view name) {
+  const FullPath pattern = make_full_path(rt.platform, name);
+  DirectorySearch search;
+  const auto match = rt.platform.find_first(pattern.text, search);
+  raise_if_device_fault(match.status);
+  return match.ok();
+}
+
 void rename_file(Runtime& rt, std::string_view old_name, std::string_view new_name) {
   const FullPath from = make_full_path(rt.platform, old_name);
   if (from.has_wildcard) raise_run_error(err::kBadFileName);

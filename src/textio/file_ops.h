@@ -12,6 +12,10 @@ struct Runtime;
 // deleted before a failure stay deleted.
 void delete_matching(Runtime& rt, std::string_view name);
 
+// Whether an ordinary file matches the name, by the directory search that deleting
+// uses. Raises what the name rule raises, and the RunErrors of device faults.
+bool any_file_matches(Runtime& rt, std::string_view name);
+
 // Renames a file in one step, never over an existing name.
 void rename_file(Runtime& rt, std::string_view old_name, std::string_view new_name);
 

@@ -147,6 +147,25 @@ TEST(RunEndToEnd, AreaWithoutListingGetsAnEmptyListingAndEndsTheRun) {
   EXPECT_EQ(printable(board.read("bbs/util/files.bbs")), printable(kRoadListing));
 }
 
+// A run that ended between the renaming and the new listing leaves an area with a
+// backup and no listing. The next run keeps that backup, the only copy of the
+// listing, writes the listing anew from it and goes on with the next area.
+TEST(RunEndToEnd, AreaWithOnlyABackupKeepsItAndGetsItsListingBack) {
+  TempFolder board;
+  board.write(std::string(kControlFile), "c:\\bbs\\lost\\\r\nc:\\bbs\\util\\\r\n");
+  board.write("bbs/lost/files.bak", kRoadListing);
+  board.write("bbs/util/files.bbs", kRoadListing);
+
+  run_and_expect_screen(board, ScreenStream()
+                                   .banner()
+                                   .progress("c:\\bbs\\lost\\files.bbs")
+                                   .progress("c:\\bbs\\util\\files.bbs")
+                                   .completed());
+  EXPECT_EQ(printable(board.read("bbs/lost/files.bak")), printable(kRoadListing));
+  EXPECT_EQ(printable(board.read("bbs/lost/files.bbs")), printable(kRoadSorted));
+  EXPECT_EQ(printable(board.read("bbs/util/files.bbs")), printable(kRoadSorted));
+}
+
 TEST(RunEndToEnd, SeveralAreasIncludingCommaSeparatedItemsAreSortedInTurn) {
   TempFolder board;
   board.write(std::string(kControlFile), "c:\\bbs\\a\\,c:\\bbs\\b\\\r\nc:\\bbs\\c\\\r\n");
