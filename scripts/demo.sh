@@ -16,7 +16,7 @@ echo "Example board copied to $board"
 echo
 find "$board/bbs" -iname files.bbs | sort | while read -r listing; do
   area=$(basename "$(dirname "$listing")")
-  echo "=== $area: files.bbs, sorted (files.bak holds the listing before the run) ==="
+  echo "=== $area: $(basename "$listing"), sorted (the backup holds the listing before the run) ==="
   tr -d '\r' < "$listing"
   echo
 done
