@@ -29,7 +29,8 @@ std::string make_listing(int entries) {
   const std::string indent(33, ' ');
   for (int i = 0; i < entries; ++i) {
     std::string name;
-    for (int c = 0; c < 8; ++c) name.push_back(static_cast<char>('a' + rng() % 26));
+    for (int c = 0; c < 8; ++c)
+      name.push_back(static_cast<char>('a' + rng() % 26));
     out += name + ".zip  12/15/2010 06:34 PM  11258 Bytes\r\n";
     for (auto k = rng() % 12; k > 0; --k) {
       out += indent + "A line of description text for the entry, as uploaders write.\r\n";
@@ -112,12 +113,14 @@ void BM_OrderEntries(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::vector<std::string> keys(n);
   for (auto& k : keys) {
-    for (int c = 0; c < 12; ++c) k.push_back(static_cast<char>('A' + rng() % 26));
+    for (int c = 0; c < 12; ++c)
+      k.push_back(static_cast<char>('A' + rng() % 26));
   }
   for (auto _ : state) {
     state.PauseTiming();
     table.start_listing();
-    for (const auto& k : keys) table.add_entry().key = k;
+    for (const auto& k : keys)
+      table.add_entry().key = k;
     state.ResumeTiming();
     order_entries(table);
     benchmark::DoNotOptimize(table.order.data());
