@@ -29,7 +29,7 @@ void pass_over_missing_files(ErrorTrap& trap) {
 }
 
 std::string joined(const std::string& prefix, std::string_view name) {
-  if (prefix.size() + name.size() > 32767) raise_run_error(err::kIllegalFunctionCall);
+  if (prefix.size() + name.size() > kMaxStringLength) raise_run_error(err::kIllegalFunctionCall);
   return prefix + std::string(name);
 }
 
