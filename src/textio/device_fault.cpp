@@ -30,4 +30,9 @@ void raise_if_device_fault(const PlatformStatus& status) {
   raise_run_error(err::kDeviceIoError);
 }
 
+void raise_for_refused_transfer(const PlatformStatus& status) {
+  raise_if_device_fault(status);
+  raise_run_error(err::kPathFileAccessError);
+}
+
 }  // namespace kestrune

@@ -19,11 +19,6 @@ constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kComma = 44;
 constexpr std::uint8_t kQuote = 34;
 
-[[noreturn]] void raise_for_read_failure(const PlatformStatus& status) {
-  raise_if_device_fault(status);
-  raise_run_error(status.sharing_conflict() ? err::kPermissionDenied : err::kPathFileAccessError);
-}
-
 // The channel a read works on; 52 when not open, `output_error` when open for output.
 TextChannel& input_channel(Runtime& rt, int number, std::uint16_t output_error) {
   TextChannel* channel = rt.channels.find(number);
@@ -87,9 +82,6 @@ FileHandle open_file_for_input(Platform& platform, std::string_view full_name) {
       raise_run_error(err::kPathNotFound);
     case FailureKind::AccessDenied:
       raise_run_error(err::kPathFileAccessError);
-    case FailureKind::SharingViolation:
-    case FailureKind::LockViolation:
-      raise_run_error(err::kPermissionDenied);
     default:
       raise_run_error(err::kFileNotFound);
   }
@@ -99,14 +91,14 @@ void close_input_channel(Runtime& rt, TextChannel& channel) {
   const FileHandle handle = channel.file.release();
   rt.channels.remove(channel.number);
   const PlatformStatus closed = rt.platform.close(handle);
-  if (!closed.ok()) raise_for_read_failure(closed);
+  if (!closed.ok()) raise_for_refused_transfer(closed);
 }
 
 std::optional<std::uint8_t> next_byte(Runtime& rt, TextChannel& channel) {
   if (channel.at_end) return std::nullopt;
   if (channel.position >= channel.fill) {
     const auto got = rt.platform.read(channel.file.get(), channel.block);
-    if (!got.ok()) raise_for_read_failure(got.status);
+    if (!got.ok()) raise_for_refused_transfer(got.status);
     channel.fill = got.value;
     channel.position = 0;
     if (got.value == 0) {

@@ -10,11 +10,6 @@ namespace kestrune {
 
 namespace {
 
-[[noreturn]] void raise_for_refusal(const PlatformStatus& status) {
-  raise_if_device_fault(status);
-  raise_run_error(status.sharing_conflict() ? err::kPermissionDenied : err::kPathFileAccessError);
-}
-
 // Frees the channel and closes its file, ignoring how the close goes.
 void drop_channel(Runtime& rt, TextChannel& channel) {
   rt.channels.remove(channel.number);
@@ -26,7 +21,7 @@ void drop_channel(Runtime& rt, TextChannel& channel) {
 void write_out(Runtime& rt, TextChannel& channel) {
   if (channel.pending_truncation) {
     const auto cut = rt.platform.write(channel.file.get(), {});
-    if (!cut.ok()) raise_for_refusal(cut.status);
+    if (!cut.ok()) raise_for_refused_transfer(cut.status);
     channel.pending_truncation = false;
   }
   if (channel.fill == 0) return;
@@ -38,7 +33,7 @@ void write_out(Runtime& rt, TextChannel& channel) {
               channel.block.begin() + static_cast<std::ptrdiff_t>(channel.fill),
               channel.block.begin());
     channel.fill -= static_cast<std::size_t>(done);
-    raise_for_refusal(written.status);
+    raise_for_refused_transfer(written.status);
   }
   channel.fill = 0;
   if (written.value < bytes.size()) {
@@ -66,9 +61,6 @@ void append(Runtime& rt, TextChannel& channel, std::string_view bytes) {
   switch (status.kind) {
     case FailureKind::PathNotFound:
       raise_run_error(err::kPathNotFound);
-    case FailureKind::SharingViolation:
-    case FailureKind::LockViolation:
-      raise_run_error(err::kPermissionDenied);
     case FailureKind::AccessDenied:
       raise_run_error(err::kPathFileAccessError);
     case FailureKind::FileNotFound:
@@ -111,7 +103,7 @@ void close_output_channel(Runtime& rt, TextChannel& channel) {
   const FileHandle handle = channel.file.release();
   drop_channel(rt, channel);
   const PlatformStatus closed = rt.platform.close(handle);
-  if (!closed.ok()) raise_for_refusal(closed);
+  if (!closed.ok()) raise_for_refused_transfer(closed);
 }
 
 void select_output(Runtime& rt, int number) {
