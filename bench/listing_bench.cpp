@@ -10,11 +10,14 @@
 #include <random>
 #include <string>
 
+#include "files/channels.h"
+#include "files/text_output.h"
 #include "listing/entry_order.h"
 #include "listing/listing_reader.h"
-#include "textio/host_platform.h"
-#include "textio/runtime.h"
-#include "textio/text_output.h"
+#include "listing/listing_writer.h"
+#include "platform/host_platform.h"
+#include "runtime/runtime.h"
+#include "support/console_doubles.h"
 
 namespace {
 
@@ -39,16 +42,8 @@ std::string make_listing(int entries) {
   return out;
 }
 
-class NullOutput : public ConsoleOutput {
- public:
-  void stream(std::string_view) override {}
-  void show(const ConsoleGrid&, bool) override {}
-};
-
-class NoKeyboard : public Keyboard {
- public:
-  void discard_and_wait_for_key() override {}
-};
+using test::FakeKeyboard;
+using test::NullOutput;
 
 struct Area {
   Area() {
@@ -71,15 +66,15 @@ void BM_SortOneArea(benchmark::State& state) {
   HostPlatform host({{'C', area().root.string()}}, area().root.string());
   NullOutput out;
   Console console(out, true);
-  NoKeyboard keyboard;
+  FakeKeyboard keyboard;
   EntryTable table;
   for (auto _ : state) {
     Runtime rt(host, console, keyboard);
-    open_channel(rt, "c:\\in.bbs", 2, -1, 1);
-    open_channel(rt, "c:\\out.bbs", 3, -1, 2);
+    open_channel(rt.channels, "c:\\in.bbs", 2, -1, 1);
+    open_channel(rt.channels, "c:\\out.bbs", 3, -1, 2);
     read_listing(rt, 2, 3, table);
     order_and_write(rt, table, 3);
-    close_channels(rt, {2, 3});
+    close_channels(rt.channels, {2, 3});
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(area().listing.size()));

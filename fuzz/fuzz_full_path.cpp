@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "textio/full_path.h"
-#include "textio/run_error.h"
+#include "errors/run_error.h"
+#include "files/full_path.h"
+#include "support/memory_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune;
-  fuzz::MemoryPlatform platform;
+  test::MemoryPlatform platform;
   const std::string_view name(reinterpret_cast<const char*>(data), size);
   try {
     const FullPath p = make_full_path(platform, name);

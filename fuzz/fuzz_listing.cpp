@@ -6,29 +6,31 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_support.h"
+#include "console/console.h"
+#include "errors/run_error.h"
+#include "files/channels.h"
 #include "listing/entry_order.h"
 #include "listing/listing_reader.h"
-#include "textio/channel_table.h"
-#include "textio/console.h"
-#include "textio/keyboard.h"
-#include "textio/run_error.h"
-#include "textio/runtime.h"
+#include "listing/listing_writer.h"
+#include "platform/keyboard.h"
+#include "runtime/runtime.h"
+#include "support/console_doubles.h"
+#include "support/memory_platform.h"
 
 namespace {
-using kestrune::fuzz::NoKeyboard;
-using kestrune::fuzz::NullOutput;
+using kestrune::test::FakeKeyboard;
+using kestrune::test::NullOutput;
 
 // Sorts the listing in `in` into `out`; false when the reading fails.
-bool sort_listing(kestrune::fuzz::MemoryPlatform& platform, const char* in, const char* out) {
+bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, const char* out) {
   using namespace kestrune;
   NullOutput screen;
   Console console(screen, true);
-  NoKeyboard keyboard;
+  FakeKeyboard keyboard;
   Runtime rt(platform, console, keyboard);
   EntryTable table;
-  open_channel(rt, in, 2, -1, 1);
-  open_channel(rt, out, 3, -1, 2);
+  open_channel(rt.channels, in, 2, -1, 1);
+  open_channel(rt.channels, out, 3, -1, 2);
   try {
     read_listing(rt, 2, 3, table);
   } catch (const RunError& e) {
@@ -53,13 +55,13 @@ bool sort_listing(kestrune::fuzz::MemoryPlatform& platform, const char* in, cons
   for (std::size_t i = 1; i < table.count; ++i) {
     if (key_greater(keys[table.order[i] - 1], keys[table.order[i + 1] - 1])) std::abort();
   }
-  close_channels(rt, {2, 3});
+  close_channels(rt.channels, {2, 3});
   return true;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kestrune::fuzz::MemoryPlatform platform;
+  kestrune::test::MemoryPlatform platform;
   const std::string input(reinterpret_cast<const char*>(data), size);
   platform.files["C:\\BBS\\FILES.BAK"] = input;
   if (!sort_listing(platform, "files.bak", "files.bbs")) return 0;

@@ -4,28 +4,30 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_support.h"
-#include "textio/channel_table.h"
-#include "textio/console.h"
-#include "textio/keyboard.h"
-#include "textio/run_error.h"
-#include "textio/runtime.h"
-#include "textio/text_input.h"
+#include "console/console.h"
+#include "errors/run_error.h"
+#include "files/channels.h"
+#include "files/text_input.h"
+#include "platform/bytes.h"
+#include "platform/keyboard.h"
+#include "runtime/runtime.h"
+#include "support/console_doubles.h"
+#include "support/memory_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune;
-  fuzz::MemoryPlatform platform;
+  test::MemoryPlatform platform;
   platform.files["C:\\OPUS\\KESTRUNE.CTL"].assign(reinterpret_cast<const char*>(data), size);
-  fuzz::NullOutput out;
+  test::NullOutput out;
   Console console(out, true);
-  fuzz::NoKeyboard keyboard;
+  test::FakeKeyboard keyboard;
   Runtime rt(platform, console, keyboard);
-  open_channel(rt, "c:\\opus\\kestrune.ctl", 1, -1, 1);
+  open_channel(rt.channels, "c:\\opus\\kestrune.ctl", 1, -1, 1);
   std::string item;
-  for (std::size_t reads = 0; end_of_file(rt, 1) == 0; ++reads) {
+  for (std::size_t reads = 0; end_of_file(rt.channels, 1) == 0; ++reads) {
     if (reads > size) std::abort();  // every read consumes at least one byte
     try {
-      read_item(rt, 1, item);
+      read_item(rt.channels, 1, item);
     } catch (const RunError& e) {
       if (e.code != err::kInputPastEnd && e.code != err::kIllegalFunctionCall) std::abort();
       break;

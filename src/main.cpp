@@ -8,13 +8,15 @@
 #include <cstring>
 #include <new>
 
+#include "console/console.h"
+#include "console/stream_output.h"
+#include "console/terminal_output.h"
+#include "errors/error_report.h"
 #include "listing/run_driver.h"
-#include "textio/console.h"
-#include "textio/console_outputs.h"
-#include "textio/error_report.h"
-#include "textio/host_platform.h"
-#include "textio/runtime.h"
-#include "textio/terminal_keyboard.h"
+#include "platform/host_platform.h"
+#include "platform/standard_streams.h"
+#include "platform/terminal_keyboard.h"
+#include "runtime/runtime.h"
 
 namespace {
 

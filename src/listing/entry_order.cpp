@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-
-#include "textio/runtime.h"
-#include "textio/text_output.h"
+#include <utility>
 
 namespace kestrune {
 
@@ -16,7 +14,7 @@ bool key_greater(std::string_view a, std::string_view b) {
 
 void order_entries(EntryTable& table) {
   const std::size_t n = table.count;
-  auto& slots = table.slots;
+  const auto& slots = table.slots;
   auto& order = table.order;
   order.resize(n + 1);
   for (std::size_t i = 1; i <= n; ++i)
@@ -25,25 +23,13 @@ void order_entries(EntryTable& table) {
   // exchanges, so it stays as it is: gaps n/2, n/4, ... 1.
   for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
     for (std::size_t i = 1; i + gap <= n; ++i) {
-      for (std::size_t j = i; j > 0 && key_greater(slots[j].key, slots[j + gap].key);) {
+      for (std::size_t j = i;
+           j > 0 && key_greater(slots[order[j]].key, slots[order[j + gap]].key);) {
         std::swap(order[j], order[j + gap]);
-        std::swap(slots[j].key, slots[j + gap].key);
         if (j <= gap) break;
         j -= gap;
       }
     }
-  }
-}
-
-void order_and_write(Runtime& rt, EntryTable& table, int output) {
-  rt.now(Site::WriterOrder);
-  order_entries(table);
-  for (std::size_t i = 1; i <= table.count; ++i) {
-    rt.now(Site::WriterSelect);
-    select_output(rt, output);
-    rt.now(Site::WriterWriteEntry);
-    write_text(rt, table.slots[table.order[i]].text, true);
-    table.slots[i].key.clear();
   }
 }
 

@@ -16,6 +16,7 @@ struct ListingEntry {
 // first entry of a listing, and is never written. The table grows with the listing.
 struct EntryTable {
   std::vector<ListingEntry> slots{1};
+  // The slots in the order they are written, after ordering; order[0] is unused.
   std::vector<std::size_t> order{0};
   std::size_t count = 0;
 

@@ -1,53 +1,50 @@
 #include "listing/listing_reader.h"
 
-#include "textio/run_error.h"
-#include "textio/runtime.h"
-#include "textio/text_input.h"
-#include "textio/text_output.h"
+#include <string>
+
+#include "errors/run_error.h"
+#include "files/text_input.h"
+#include "listing/listing_line.h"
+#include "listing/listing_output.h"
+#include "listing/step_addresses.h"
+#include "platform/bytes.h"
+#include "runtime/runtime.h"
 
 namespace kestrune {
 
-namespace {
-
-bool is_continuation(const std::string& line) {
-  return line.size() >= kContinuationIndent && line.find_first_not_of(' ') >= kContinuationIndent;
-}
-
-std::string key_of(const std::string& line) {
-  return line.substr(0, line.find_first_of(" \t"));
-}
-
-}  // namespace
-
 void read_listing(Runtime& rt, int input, int output, EntryTable& table) {
+  ListingOutput pass_through(rt, output, at::ReaderSelectPassThrough, at::ReaderWritePassThrough);
   table.start_listing();
+  rt.performing(at::ReaderEndOfFile);
+  TextChannel& backup = input_channel(rt.channels, input, err::kBadFileMode);
   std::string line;
-  for (;;) {
-    rt.now(Site::ReaderEndOfFile);
-    if (end_of_file(rt, input)) return;
-    rt.now(Site::ReaderReadLine);
-    read_line(rt, input, line);
-
-    if (is_continuation(line)) {
-      rt.now(Site::ReaderJoinContinuation);
-      std::string& text = table.current().text;
-      if (text.size() + 2 + line.size() > kMaxStringLength) {
-        raise_run_error(err::kIllegalFunctionCall);
+  while (!end_of_file(backup)) {
+    rt.performing(at::ReaderReadLine);
+    read_line(backup, line);
+    switch (classify_line(line)) {
+      case LineKind::Continuation: {
+        rt.performing(at::ReaderJoinContinuation);
+        std::string& text = table.current().text;
+        if (text.size() + 2 + line.size() > kMaxStringLength) {
+          raise_run_error(err::kIllegalFunctionCall);
+        }
+        text += "\r\n";
+        text += line;
+        break;
       }
-      text += "\r\n";
-      text += line;
-    } else if (!line.empty() && line.front() == ' ') {
-      rt.now(Site::ReaderSelectPassThrough);
-      select_output(rt, output);
-      rt.now(Site::ReaderWritePassThrough);
-      write_text(rt, line, true);
-    } else {
-      rt.now(Site::ReaderStoreEntry);
-      ListingEntry& entry = table.add_entry();
-      entry.text.swap(line);  // the next read replaces what `line` now holds
-      rt.now(Site::ReaderBuildKey);
-      entry.key = key_of(entry.text);
+      case LineKind::PassThrough:
+        pass_through.write_line(line);
+        break;
+      case LineKind::Entry: {
+        rt.performing(at::ReaderStoreEntry);
+        ListingEntry& entry = table.add_entry();
+        entry.text.swap(line);  // the next read replaces what `line` now holds
+        rt.performing(at::ReaderBuildKey);
+        entry.key = sort_key(entry.text);
+        break;
+      }
     }
+    rt.performing(at::ReaderEndOfFile);
   }
 }
 

@@ -8,9 +8,8 @@ namespace kestrune {
 
 struct Runtime;
 
-inline constexpr std::size_t kMaxStringLength = 32767;
-inline constexpr std::size_t kContinuationIndent = 13;
-
+// Reads the input channel to its end into the table; pass-through lines go to the
+// output channel as they are met.
 void read_listing(Runtime& rt, int input, int output, EntryTable& table);
 
 }  // namespace kestrune

@@ -2,14 +2,19 @@
 
 #include <string>
 
-#include "listing/entry_order.h"
+#include "console/console.h"
+#include "files/channels.h"
+#include "files/deletion.h"
+#include "files/renaming.h"
+#include "files/text_input.h"
 #include "listing/entry_table.h"
 #include "listing/listing_reader.h"
-#include "textio/end_of_run.h"
-#include "textio/file_ops.h"
-#include "textio/runtime.h"
-#include "textio/text_input.h"
-#include "textio/text_output.h"
+#include "listing/listing_writer.h"
+#include "listing/step_addresses.h"
+#include "platform/bytes.h"
+#include "runtime/end_of_run.h"
+#include "runtime/runtime.h"
+#include "runtime/write_text.h"
 
 namespace kestrune {
 
@@ -18,9 +23,6 @@ namespace {
 constexpr int kControlChannel = 1;
 constexpr int kBackupChannel = 2;
 constexpr int kListingChannel = 3;
-constexpr int kDefaultRecordLength = -1;
-constexpr int kInputMode = 1;
-constexpr int kOutputMode = 2;
 
 // The program's handler: a missing file is passed over, anything else ends the run.
 void pass_over_missing_files(ErrorTrap& trap) {
@@ -38,86 +40,113 @@ class RunDriver {
   explicit RunDriver(Runtime& rt) : rt_(rt) {}
 
   void run() {
-    step(Site::InstallTrap, [&] { rt_.trap.set_error_trap(pass_over_missing_files); });
-    step(Site::ClearScreen, [&] { rt_.console.clear_screen(); });
-    step(Site::BannerMove1, [&] { show_banner(); });
-    step(Site::OpenControlFile, [&] {
-      open_channel(rt_, kControlFilePath, kControlChannel, kDefaultRecordLength, kInputMode);
+    step([&] {
+      rt_.performing(at::InstallTrap);
+      rt_.trap.set_error_trap(pass_over_missing_files);
+    });
+    step([&] {
+      rt_.performing(at::ClearScreen);
+      rt_.console.clear_screen();
+    });
+    step([&] { show_banner(); });
+    step([&] {
+      rt_.performing(at::OpenControlFile);
+      open_for_input(rt_.channels, kControlFilePath, kControlChannel);
     });
     while (!control_file_at_end())
       sort_one_area();
-    step(Site::CloseControlFile, [&] { close_channels(rt_, {kControlChannel}); });
-    step(Site::CompletionMove, [&] {
-      show_at(Site::CompletionMove, 15, 18, Site::CompletionWrite, "completed", false);
-      rt_.now(Site::CompletionSpaces);
-      const std::string trail = spaces(20);
-      rt_.now(Site::CompletionSpacesWrite);
-      write_text(rt_, trail, true);
+    step([&] {
+      rt_.performing(at::CloseControlFile);
+      close_channels(rt_.channels, {kControlChannel});
     });
-    end_run(rt_);
+    step([&] {
+      show_at(at::CompletionMove, 15, 18, at::CompletionWrite, "completed", false);
+      write_trailing_spaces(at::CompletionSpaces, 20, at::CompletionSpacesWrite);
+    });
+    end_run(rt_, at::EndRunClose);
   }
 
  private:
-  template <class Step>
-  void step(Site first_site, Step&& body) {
-    rt_.now(first_site);
-    perform_step(rt_.trap, rt_.site, body);
+  // One step of the run: a failure is handed to the trap at the address that the
+  // step was performing, and the run goes on with the next step if the trap says so.
+  template <class Body>
+  void step(Body&& body) {
+    perform_step(rt_.trap, rt_.address, body);
   }
 
-  void show_at(Site move_site, int row, int column, Site text_site, std::string_view text,
+  void show_at(Address move_at, int row, int column, Address text_at, std::string_view text,
                bool line_end) {
-    rt_.now(move_site);
+    rt_.performing(move_at);
     rt_.console.move_cursor(row, column);
-    rt_.now(text_site);
+    rt_.performing(text_at);
     write_text(rt_, text, line_end);
   }
 
+  void write_trailing_spaces(Address make_at, int count, Address write_at) {
+    rt_.performing(make_at);
+    const std::string trail = spaces(count);
+    rt_.performing(write_at);
+    write_text(rt_, trail, true);
+  }
+
   void show_banner() {
-    show_at(Site::BannerMove1, 10, 10, Site::BannerTitle, kTitleLine, true);
-    show_at(Site::BannerMove2, 11, 10, Site::BannerAuthor, kAuthorLine, true);
-    show_at(Site::BannerMove3, 12, 10, Site::BannerSysop, kSysopLine, true);
-    show_at(Site::BannerMove4, 13, 16, Site::BannerBoard, kBoardLine, true);
+    show_at(at::BannerMove1, 10, 10, at::BannerTitle, kTitleLine, true);
+    show_at(at::BannerMove2, 11, 10, at::BannerAuthor, kAuthorLine, true);
+    show_at(at::BannerMove3, 12, 10, at::BannerSysop, kSysopLine, true);
+    show_at(at::BannerMove4, 13, 16, at::BannerBoard, kBoardLine, true);
   }
 
   bool control_file_at_end() {
     bool at_end = true;
-    step(Site::ControlEndOfFile, [&] { at_end = end_of_file(rt_, kControlChannel) != 0; });
+    step([&] {
+      rt_.performing(at::ControlEndOfFile);
+      at_end = end_of_file(rt_.channels, kControlChannel) != 0;
+    });
     return at_end;
   }
 
   void sort_one_area() {
-    step(Site::ReadAreaPrefix, [&] { read_item(rt_, kControlChannel, prefix_); });
-    step(Site::FormBackupPath, [&] {
+    step([&] {
+      rt_.performing(at::ReadAreaPrefix);
+      read_item(rt_.channels, kControlChannel, prefix_);
+    });
+    step([&] {
+      rt_.performing(at::FormBackupPath);
       backup_path_ = joined(prefix_, kBackupName);
-      rt_.now(Site::FormListingPath);
+      rt_.performing(at::FormListingPath);
       listing_path_ = joined(prefix_, kListingName);
     });
-    step(Site::DeleteBackup, [&] {
+    step([&] {
+      rt_.performing(at::DeleteBackup);
       // Without a listing the backup is the only copy of it: it is kept, passed over
       // as a missing file is, and the new listing is written from it.
-      if (!any_file_matches(rt_, listing_path_)) raise_run_error(err::kFileNotFound);
-      delete_matching(rt_, backup_path_);
+      if (!any_file_matches(rt_.platform, listing_path_)) raise_run_error(err::kFileNotFound);
+      delete_matching(rt_.channels, backup_path_);
     });
-    step(Site::RenameListing, [&] { rename_file(rt_, listing_path_, backup_path_); });
-    step(Site::OpenBackup, [&] {
-      open_channel(rt_, backup_path_, kBackupChannel, kDefaultRecordLength, kInputMode);
+    step([&] {
+      rt_.performing(at::RenameListing);
+      rename_file(rt_.channels, listing_path_, backup_path_);
     });
-    step(Site::OpenListing, [&] {
-      open_channel(rt_, listing_path_, kListingChannel, kDefaultRecordLength, kOutputMode);
+    step([&] {
+      rt_.performing(at::OpenBackup);
+      open_for_input(rt_.channels, backup_path_, kBackupChannel);
     });
-    step(Site::ProgressMove, [&] {
-      show_at(Site::ProgressMove, 15, 10, Site::ProgressSorting, "Sorting ", false);
-      rt_.now(Site::ProgressPath);
+    step([&] {
+      rt_.performing(at::OpenListing);
+      open_for_output(rt_.channels, listing_path_, kListingChannel);
+    });
+    step([&] {
+      show_at(at::ProgressMove, 15, 10, at::ProgressSorting, "Sorting ", false);
+      rt_.performing(at::ProgressPath);
       write_text(rt_, listing_path_, false);
-      rt_.now(Site::ProgressSpaces);
-      const std::string trail = spaces(10);
-      rt_.now(Site::ProgressSpacesWrite);
-      write_text(rt_, trail, true);
+      write_trailing_spaces(at::ProgressSpaces, 10, at::ProgressSpacesWrite);
     });
-    step(Site::ReaderEndOfFile,
-         [&] { read_listing(rt_, kBackupChannel, kListingChannel, entries_); });
-    step(Site::WriterOrder, [&] { order_and_write(rt_, entries_, kListingChannel); });
-    step(Site::CloseAreaChannels, [&] { close_channels(rt_, {kBackupChannel, kListingChannel}); });
+    step([&] { read_listing(rt_, kBackupChannel, kListingChannel, entries_); });
+    step([&] { order_and_write(rt_, entries_, kListingChannel); });
+    step([&] {
+      rt_.performing(at::CloseAreaChannels);
+      close_channels(rt_.channels, {kBackupChannel, kListingChannel});
+    });
   }
 
   Runtime& rt_;
@@ -133,7 +162,7 @@ int run(Runtime& rt) {
   try {
     RunDriver(rt).run();
   } catch (const ReportAndEnd& ending) {
-    end_after_report(rt, ending.error);
+    end_after_report(rt, ending.error, at::ReportEndingClose);
   }
   return 0;
 }

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "errors/error_report.h"
 #include "listing/run_driver.h"
+#include "listing/step_addresses.h"
 #include "support/test_support.h"
-#include "textio/error_site.h"
 
 namespace kestrune {
 namespace {
@@ -26,20 +27,20 @@ std::string banner() {
   return out;
 }
 
-std::string report(const std::string& message, Site site) {
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", kErrorSegment, static_cast<unsigned>(site));
-  return "\r\n" + message + " in line 0 of module KESTRUNE at address " + address + "\r\n";
+std::string report(const std::string& message, Address address) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04X:%04X", kErrorSegment, static_cast<unsigned>(address));
+  return "\r\n" + message + " in line 0 of module KESTRUNE at address " + digits + "\r\n";
 }
 
 TEST(ReportE2e, MissingFolderOfTheControlFile) {
-  static_assert(Site::OpenControlFile < Site::ControlEndOfFile);
+  static_assert(at::OpenControlFile < at::ControlEndOfFile);
   TempFolder board;
   board.write("bbs/files.bbs", "A.ZIP  x\r\n");
   const auto result = run_binary(board.path());
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(printable(result.stdout_bytes),
-            printable(banner() + report("Path not found", Site::OpenControlFile)));
+            printable(banner() + report("Path not found", at::OpenControlFile)));
   EXPECT_EQ(board.list(), std::vector<std::string>{"bbs"});
 }
 
@@ -56,7 +57,7 @@ TEST(ReportE2e, ReadOnlyBackupEndsTheRunAtTheDeletion) {
   const auto result = run_binary(board.path());
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(printable(result.stdout_bytes),
-            printable(banner() + report("Path/File access error", Site::DeleteBackup)));
+            printable(banner() + report("Path/File access error", at::DeleteBackup)));
   // The listing keeps its name and its bytes; the backup stays; no later area is handled.
   EXPECT_EQ(board.list("area"), (std::vector<std::string>{"files.bak", "files.bbs"}));
   EXPECT_EQ(board.read("area/files.bbs"), listing);

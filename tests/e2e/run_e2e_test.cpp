@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "errors/error_report.h"
 #include "listing/run_driver.h"
+#include "listing/step_addresses.h"
 #include "support/test_support.h"
-#include "textio/error_site.h"
 
 namespace kestrune {
 namespace {
@@ -47,13 +48,14 @@ class ScreenStream {
   }
   ScreenStream& completed() { return text("completed", false).text(std::string(20, ' '), true); }
   // The error report: CR LF, the report line, CR LF, written as it stands.
-  ScreenStream& report(std::string_view message, Site site) {
-    char address[10];
-    std::snprintf(address, sizeof address, "%04X:%04X", kErrorSegment, static_cast<unsigned>(site));
+  ScreenStream& report(std::string_view message, Address address) {
+    char digits[10];
+    std::snprintf(digits, sizeof digits, "%04X:%04X", kErrorSegment,
+                  static_cast<unsigned>(address));
     bytes_ += "\r\n";
     bytes_ += message;
     bytes_ += " in line 0 of module KESTRUNE at address ";
-    bytes_ += address;
+    bytes_ += digits;
     bytes_ += "\r\n";
     return *this;
   }
@@ -126,7 +128,7 @@ TEST(RunEndToEnd, MissingControlFileEndsWithReportAtTheEndOfFileTest) {
   TempFolder board;
   board.make_folder("opus");
   run_and_expect_screen(
-      board, ScreenStream().banner().report("Bad file name or number", Site::ControlEndOfFile));
+      board, ScreenStream().banner().report("Bad file name or number", at::ControlEndOfFile));
   EXPECT_EQ(board.list("opus"), std::vector<std::string>{});
 }
 
@@ -139,7 +141,7 @@ TEST(RunEndToEnd, AreaWithoutListingGetsAnEmptyListingAndEndsTheRun) {
   run_and_expect_screen(board, ScreenStream()
                                    .banner()
                                    .progress("c:\\bbs\\none\\files.bbs")
-                                   .report("Bad file name or number", Site::ReaderEndOfFile));
+                                   .report("Bad file name or number", at::ReaderEndOfFile));
   EXPECT_EQ(board.list("bbs/none"), std::vector<std::string>{"files.bbs"});
   EXPECT_EQ(board.read("bbs/none/files.bbs"), "");
   // The later area is not handled.
@@ -276,8 +278,8 @@ TEST(RunEndToEnd, ReadOnlyBackupEndsTheRunAndTheListingKeepsItsName) {
   board.write("bbs/util/files.bak", "old backup\r\n");
   board.set_read_only("bbs/util/files.bak");
 
-  run_and_expect_screen(
-      board, ScreenStream().banner().report("Path/File access error", Site::DeleteBackup));
+  run_and_expect_screen(board,
+                        ScreenStream().banner().report("Path/File access error", at::DeleteBackup));
   EXPECT_EQ(board.list("bbs/util"), (std::vector<std::string>{"files.bak", "files.bbs"}));
   EXPECT_EQ(printable(board.read("bbs/util/files.bbs")), printable(kRoadListing));
   EXPECT_EQ(board.read("bbs/util/files.bak"), "old backup\r\n");
@@ -290,7 +292,7 @@ TEST(RunEndToEnd, BackupThatIsAFolderEndsTheRunAtTheRename) {
   board.make_folder("bbs/util/files.bak");
 
   run_and_expect_screen(board,
-                        ScreenStream().banner().report("File already exists", Site::RenameListing));
+                        ScreenStream().banner().report("File already exists", at::RenameListing));
   EXPECT_EQ(board.list("bbs/util"), (std::vector<std::string>{"files.bak", "files.bbs"}));
   EXPECT_TRUE(std::filesystem::is_directory(board.path() / "bbs/util/files.bak"));
   EXPECT_EQ(printable(board.read("bbs/util/files.bbs")), printable(kRoadListing));
@@ -307,7 +309,7 @@ TEST(RunEndToEnd, PrefixWithoutSeparatorIsRejectedBeforeItsAreaIsTouched) {
   run_and_expect_screen(board, ScreenStream()
                                    .banner()
                                    .progress("c:\\bbs\\util\\files.bbs")
-                                   .report("Bad file name", Site::DeleteBackup));
+                                   .report("Bad file name", at::DeleteBackup));
   EXPECT_EQ(printable(board.read("bbs/util/files.bbs")), printable(kRoadSorted));
   EXPECT_EQ(board.list("bbs"), (std::vector<std::string>{"games", "last", "util"}));
   for (const std::string dir : {"bbs/games", "bbs/last"}) {

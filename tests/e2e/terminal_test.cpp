@@ -13,9 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "errors/error_report.h"
 #include "listing/run_driver.h"
+#include "listing/step_addresses.h"
 #include "support/test_support.h"
-#include "textio/error_site.h"
 
 namespace kestrune {
 namespace {
@@ -144,10 +145,10 @@ void expect_banner(const TmuxPane& pane) {
   EXPECT_EQ(pane.row(13), text_at(16, kBoardLine));
 }
 
-std::string report_line(const std::string& message, Site site) {
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", kErrorSegment, static_cast<unsigned>(site));
-  return message + " in line 0 of module KESTRUNE at address " + address;
+std::string report_line(const std::string& message, Address address) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04X:%04X", kErrorSegment, static_cast<unsigned>(address));
+  return message + " in line 0 of module KESTRUNE at address " + digits;
 }
 
 class TerminalTest : public ::testing::Test {
@@ -210,7 +211,7 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {
   pane.enter();
   pane.type("x");  // typed ahead, before the prompt: it must not end the wait
 
-  const std::string report = report_line("Bad file name or number", Site::ControlEndOfFile);
+  const std::string report = report_line("Bad file name or number", at::ControlEndOfFile);
   ASSERT_TRUE(wait_until([&] { return pane.row(17) == "Hit any key to return to system"; }))
       << pane.row(17);
   expect_banner(pane);
@@ -245,7 +246,7 @@ TEST_F(TerminalTest, ErrorReportWithStandardInputRedirectedHasNoPrompt) {
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(wait_until([&] { return scratch_has("rc"); })) << "the run waited for a key";
   EXPECT_EQ(scratch_read("rc"), "0\n");
-  const std::string report = report_line("Bad file name or number", Site::ControlEndOfFile);
+  const std::string report = report_line("Bad file name or number", at::ControlEndOfFile);
   EXPECT_TRUE(wait_until([&] { return pane.row(15) == report; })) << pane.row(15);
   expect_banner(pane);
   EXPECT_FALSE(pane.shows("Hit any key"));

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "files/channels.h"
 #include "listing/entry_table.h"
+#include "listing/listing_writer.h"
 #include "support/test_support.h"
-#include "textio/channel_table.h"
 
 namespace kestrune {
 namespace {
@@ -87,9 +88,9 @@ TEST(EntryOrder, OrdersTheEntryNumbersByKey) {
     EntryTable table = table_of(r.keys);
     order_entries(table);
     EXPECT_EQ(order_of(table), r.order);
-    // Keys move with the order numbers; texts stay in their slots.
+    // Only the order numbers move: every slot keeps its own key and text.
     for (std::size_t i = 1; i <= table.count; ++i) {
-      EXPECT_EQ(table.slots[i].key, r.keys[table.order[i] - 1]);
+      EXPECT_EQ(table.slots[i].key, r.keys[i - 1]);
       EXPECT_EQ(table.slots[i].text, r.keys[i - 1] + " text");
     }
   }
@@ -162,8 +163,8 @@ TEST(EntryOrder, RandomKeysComeOutSortedInTheFixedOrder) {
 
     std::vector<std::string> out;
     for (std::size_t i = 1; i <= n; ++i) {
-      ASSERT_EQ(table.slots[i].key, keys[order[i - 1] - 1]);
-      out.push_back(table.slots[i].key);
+      ASSERT_EQ(table.slots[i].key, keys[i - 1]) << "a key left its slot";
+      out.push_back(table.slots[order[i - 1]].key);
     }
     EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), less));
     EXPECT_EQ(order, reference_order(keys));
@@ -196,9 +197,9 @@ TEST(EntryOrder, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
     for (const auto& e : r.entries)
       table.add_entry() = e;
 
-    open_channel(b.rt, "files.bbs", 3, -1, 2);
+    open_channel(b.rt.channels, "files.bbs", 3, -1, 2);
     order_and_write(b.rt, table, 3);
-    close_channels(b.rt, {3});
+    close_channels(b.rt.channels, {3});
 
     EXPECT_EQ(printable(board.read("files.bbs")), printable(r.written));
     for (std::size_t i = 1; i <= table.count; ++i)

@@ -8,10 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "errors/run_error.h"
+#include "files/channels.h"
 #include "listing/entry_table.h"
+#include "platform/bytes.h"
 #include "support/test_support.h"
-#include "textio/channel_table.h"
-#include "textio/run_error.h"
 
 namespace kestrune {
 namespace {
@@ -35,10 +36,10 @@ struct ReadResult {
 // Opens the board's files.bak on channel 2 and files.bbs on channel 3, reads the
 // listing into the table, closes both channels and collects what came out.
 ReadResult read_backup(const TempFolder& board, BoardRuntime& b, EntryTable& table) {
-  open_channel(b.rt, "files.bak", 2, -1, 1);
-  open_channel(b.rt, "files.bbs", 3, -1, 2);
+  open_channel(b.rt.channels, "files.bak", 2, -1, 1);
+  open_channel(b.rt.channels, "files.bbs", 3, -1, 2);
   read_listing(b.rt, 2, 3, table);
-  close_channels(b.rt, {2, 3});
+  close_channels(b.rt.channels, {2, 3});
   ReadResult result;
   for (std::size_t i = 1; i <= table.count; ++i) {
     result.entries.push_back({table.slots[i].text, table.slots[i].key});
@@ -210,8 +211,8 @@ TEST(ListingReader, EntryTextMayReachTheStringLimitButNotPassIt) {
     board.write("files.bak", "A\r\n" + first + "\r\n" + second + "\r\n" + s13 + "\r\nB.EXE\r\n");
     BoardRuntime b(board);
     EntryTable table;
-    open_channel(b.rt, "files.bak", 2, -1, 1);
-    open_channel(b.rt, "files.bbs", 3, -1, 2);
+    open_channel(b.rt.channels, "files.bak", 2, -1, 1);
+    open_channel(b.rt.channels, "files.bbs", 3, -1, 2);
     std::uint16_t code = 0;
     try {
       read_listing(b.rt, 2, 3, table);
@@ -223,7 +224,7 @@ TEST(ListingReader, EntryTextMayReachTheStringLimitButNotPassIt) {
     // went no further.
     ASSERT_EQ(table.count, 1u);
     EXPECT_EQ(table.slots[1].text, full_text);
-    close_channels(b.rt, {2, 3});
+    close_channels(b.rt.channels, {2, 3});
   }
 }
 

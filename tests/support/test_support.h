@@ -10,57 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "textio/console.h"
-#include "textio/faulty_platform.h"
-#include "textio/host_platform.h"
-#include "textio/keyboard.h"
-#include "textio/runtime.h"
+#include "console/console.h"
+#include "platform/host_platform.h"
+#include "runtime/runtime.h"
+#include "support/console_doubles.h"
+#include "support/faulty_platform.h"
+#include "support/temp_folder.h"
 
 namespace kestrune::test {
-
-// A fresh temporary folder, removed with everything in it at the end of the test.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes a file (making its folders), relative to the folder.
-  void write(const std::string& relative, const std::string& bytes) const;
-  std::string read(const std::string& relative) const;
-  bool exists(const std::string& relative) const;
-  void make_folder(const std::string& relative) const;
-  void set_read_only(const std::string& relative) const;
-  // Names in a folder, sorted.
-  std::vector<std::string> list(const std::string& relative = "") const;
-
- private:
-  std::filesystem::path path_;
-};
-
-// Keeps the redirected stream and counts the grid updates.
-class RecordingOutput : public ConsoleOutput {
- public:
-  void stream(std::string_view bytes) override { bytes_ += bytes; }
-  void show(const ConsoleGrid&, bool final) override { finals_ += final ? 1 : 0; }
-  const std::string& bytes() const { return bytes_; }
-  int finals() const { return finals_; }
-
- private:
-  std::string bytes_;
-  int finals_ = 0;
-};
-
-class FakeKeyboard : public Keyboard {
- public:
-  void discard_and_wait_for_key() override { ++waits_; }
-  int waits() const { return waits_; }
-
- private:
-  int waits_ = 0;
-};
 
 // A runtime on a temporary board mapped as drive C (working directory: its root),
 // through a fault-injecting platform that injects nothing until told to.

@@ -1,0 +1,27 @@
+// Console output on a terminal: the grid drawn with ECMA-48 (VT100) sequences.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace kestrune {
+
+// Draws the grid at the terminal's top-left, sending only the cells that changed.
+class TerminalOutput : public ConsoleOutput {
+ public:
+  TerminalOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+  void stream(std::string_view) override {}
+  void show(const ConsoleGrid& grid, bool final) override;
+
+ private:
+  void append_glyph(std::string& out, std::uint8_t byte) const;
+
+  int fd_;
+  bool utf8_;  // the terminal's character set is UTF-8: show bytes 128 to 255 as glyphs
+  std::vector<std::uint8_t> shown_;  // what the terminal shows now
+};
+
+}  // namespace kestrune

@@ -1,0 +1,43 @@
+#include "files/deletion.h"
+
+#include <string>
+
+#include "errors/failure_table.h"
+#include "files/full_path.h"
+
+namespace kestrune {
+
+namespace {
+
+// Whether the search delivered a match; a fault of the drive is raised.
+bool found(const PlatformResult<std::string>& match) {
+  if (!match.ok() && run_error_for(FileOperation::Match, match.status) != 0) {
+    raise_for(FileOperation::Match, match.status);
+  }
+  return match.ok();
+}
+
+}  // namespace
+
+void delete_matching(ChannelTable& channels, std::string_view name) {
+  Platform& platform = channels.platform();
+  const FullPath pattern = make_full_path(platform, name);
+  DirectorySearch search;
+  auto match = platform.find_first(pattern.text, search);
+  if (!match.ok()) raise_for(FileOperation::Search, match.status);
+  do {
+    const std::string full_name = std::string(pattern.directory()) + match.value;
+    ensure_not_open(channels, full_name);
+    const PlatformStatus deleted = platform.delete_file(full_name);
+    if (!deleted.ok()) raise_for(FileOperation::Delete, deleted);
+    match = platform.find_next(search);
+  } while (found(match));
+}
+
+bool any_file_matches(Platform& platform, std::string_view name) {
+  const FullPath pattern = make_full_path(platform, name);
+  DirectorySearch search;
+  return found(platform.find_first(pattern.text, search));
+}
+
+}  // namespace kestrune

@@ -1,0 +1,22 @@
+#include "files/renaming.h"
+
+#include "errors/failure_table.h"
+#include "errors/run_error.h"
+#include "files/full_path.h"
+
+namespace kestrune {
+
+void rename_file(ChannelTable& channels, std::string_view old_name, std::string_view new_name) {
+  Platform& platform = channels.platform();
+  const FullPath from = make_full_path(platform, old_name);
+  if (from.has_wildcard) raise_run_error(err::kBadFileName);
+  ensure_not_open(channels, from.text);
+  const FullPath to = make_full_path(platform, new_name);
+  if (to.has_wildcard) raise_run_error(err::kBadFileName);
+  ensure_not_open(channels, to.text);
+
+  const PlatformStatus renamed = platform.rename_file(from.text, to.text);
+  if (!renamed.ok()) raise_for(FileOperation::Rename, renamed);
+}
+
+}  // namespace kestrune

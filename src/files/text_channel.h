@@ -1,0 +1,59 @@
+// TextChannel: one numbered open file of the run, with its transfer block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kestrune {
+
+inline constexpr std::size_t kTransferBlock = 512;
+inline constexpr int kMaxChannel = 255;
+
+enum class ChannelMode : std::uint8_t { Input = 1, Output = 2 };
+
+// A platform file handle that is closed when its owner goes away without closing it.
+class OwnedFile {
+ public:
+  OwnedFile(Platform& platform, FileHandle handle) : platform_(&platform), handle_(handle) {}
+  OwnedFile(OwnedFile&& other) noexcept : platform_(other.platform_), handle_(other.release()) {}
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  OwnedFile& operator=(OwnedFile&&) = delete;
+  ~OwnedFile() {
+    if (handle_ != kNoHandle) platform_->close(handle_);
+  }
+  FileHandle get() const { return handle_; }
+  Platform& platform() const { return *platform_; }
+  // Hands the handle over to an explicit close.
+  FileHandle release() {
+    const FileHandle h = handle_;
+    handle_ = kNoHandle;
+    return h;
+  }
+
+ private:
+  Platform* platform_;
+  FileHandle handle_;
+};
+
+struct TextChannel {
+  TextChannel(int n, ChannelMode m, OwnedFile&& f, std::string full, std::size_t block_size)
+      : number(n), mode(m), file(std::move(f)), full_name(std::move(full)), block(block_size) {}
+
+  int number;
+  ChannelMode mode;
+  OwnedFile file;
+  std::string full_name;            // the FullPath text it was opened under
+  std::vector<std::uint8_t> block;  // the transfer block
+  std::size_t fill = 0;
+  std::size_t position = 0;         // input: next byte to deliver
+  bool at_end = false;              // input: the end of the text was met
+  bool pending_truncation = false;  // output: old contents go at the first write-out
+};
+
+}  // namespace kestrune

@@ -1,0 +1,196 @@
+#include "files/text_input.h"
+
+#include <new>
+
+#include "errors/failure_table.h"
+#include "errors/run_error.h"
+#include "platform/bytes.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kLf = 10;
+constexpr std::uint8_t kCtrlZ = 26;
+constexpr std::uint8_t kNul = 0;
+constexpr std::uint8_t kSpace = 32;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kComma = 44;
+constexpr std::uint8_t kQuote = 34;
+
+// Collects the bytes of one read, within the length limit.
+class Gathered {
+ public:
+  void add(std::uint8_t byte) {
+    if (bytes_.size() >= kMaxReadLength) raise_run_error(err::kIllegalFunctionCall);
+    try {
+      bytes_.push_back(static_cast<char>(byte));
+    } catch (const std::bad_alloc&) {
+      raise_run_error(err::kOutOfStringSpace);
+    }
+  }
+  // Takes the bytes of the transfer block from its position on that need no rule of
+  // their own, all at once; consumes exactly what the byte-by-byte rule would.
+  void add_plain_run(TextChannel& channel) {
+    const std::uint8_t* begin = channel.block.data() + channel.position;
+    const std::uint8_t* end = channel.block.data() + channel.fill;
+    const std::uint8_t* p = begin;
+    while (p < end && *p != kCr && *p != kLf && *p != kNul && *p != kCtrlZ)
+      ++p;
+    const auto n = static_cast<std::size_t>(p - begin);
+    const std::size_t room = kMaxReadLength - bytes_.size();
+    if (n > room) {
+      channel.position += room + 1;
+      raise_run_error(err::kIllegalFunctionCall);
+    }
+    try {
+      bytes_.append(reinterpret_cast<const char*>(begin), n);
+    } catch (const std::bad_alloc&) {
+      raise_run_error(err::kOutOfStringSpace);
+    }
+    channel.position += n;
+  }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// After a CR that ends a line or item: an LF directly after it goes with it.
+void consume_lf_after_cr(TextChannel& channel) {
+  const auto next = next_byte(channel);
+  if (next && *next != kLf) push_back(channel);
+}
+
+}  // namespace
+
+TextChannel& input_channel(const ChannelTable& channels, int number, std::uint16_t output_error) {
+  TextChannel* channel = channels.find(number);
+  if (channel == nullptr) raise_run_error(err::kBadFileNameOrNumber);
+  if (channel->mode != ChannelMode::Input) raise_run_error(output_error);
+  return *channel;
+}
+
+FileHandle open_input_file(Platform& platform, std::string_view full_name) {
+  const auto opened = platform.open_file(full_name, OpenAccess::ReadOnly);
+  if (!opened.ok()) raise_for(FileOperation::OpenForInput, opened.status);
+  return opened.value;
+}
+
+void close_input_channel(ChannelTable& channels, int number) {
+  TextChannel& channel = *channels.find(number);
+  Platform& platform = channel.file.platform();
+  const FileHandle handle = channel.file.release();
+  channels.remove(number);
+  const PlatformStatus closed = platform.close(handle);
+  if (!closed.ok()) raise_for(FileOperation::Transfer, closed);
+}
+
+std::optional<std::uint8_t> next_byte(TextChannel& channel) {
+  if (channel.at_end) return std::nullopt;
+  if (channel.position >= channel.fill) {
+    const auto got = channel.file.platform().read(channel.file.get(), channel.block);
+    if (!got.ok()) raise_for(FileOperation::Transfer, got.status);
+    channel.fill = got.value;
+    channel.position = 0;
+    if (got.value == 0) {
+      channel.at_end = true;
+      return std::nullopt;
+    }
+  }
+  const std::uint8_t byte = channel.block[channel.position++];
+  if (byte == kCtrlZ) {
+    --channel.position;
+    channel.at_end = true;
+    return std::nullopt;
+  }
+  return byte;
+}
+
+int end_of_file(const ChannelTable& channels, int number) {
+  return end_of_file(input_channel(channels, number, err::kBadFileMode));
+}
+
+int end_of_file(TextChannel& channel) {
+  if (channel.at_end || !next_byte(channel)) return -1;
+  push_back(channel);
+  return 0;
+}
+
+void read_line(const ChannelTable& channels, int number, std::string& target) {
+  read_line(input_channel(channels, number, err::kInputPastEnd), target);
+}
+
+void read_line(TextChannel& channel, std::string& target) {
+  auto byte = next_byte(channel);
+  if (!byte) raise_run_error(err::kInputPastEnd);
+  Gathered line;
+  bool after_lf = false;
+  for (; byte; byte = next_byte(channel)) {
+    if (*byte == kCr && !after_lf) {
+      consume_lf_after_cr(channel);
+      break;
+    }
+    if (*byte != kNul) {
+      line.add(*byte);
+      after_lf = *byte == kLf;
+    }
+    if (!after_lf) line.add_plain_run(channel);
+  }
+  target.swap(line.bytes());
+}
+
+void read_item(const ChannelTable& channels, int number, std::string& target) {
+  TextChannel& channel = input_channel(channels, number, err::kInputPastEnd);
+  auto byte = next_byte(channel);
+  while (byte && *byte == kSpace)
+    byte = next_byte(channel);
+  if (!byte) raise_run_error(err::kInputPastEnd);
+
+  Gathered item;
+  std::string value;
+  if (*byte == kQuote) {
+    item.add(kQuote);  // the opening quote counts towards the limit
+    for (byte = next_byte(channel); byte && *byte != kQuote; byte = next_byte(channel)) {
+      if (*byte != kNul) item.add(*byte);
+    }
+    if (byte) {  // after the closing quote: spaces, then what closes the item
+      do {
+        byte = next_byte(channel);
+      } while (byte && *byte == kSpace);
+      if (byte && *byte == kCr) {
+        consume_lf_after_cr(channel);
+      } else if (byte && *byte != kComma) {
+        push_back(channel);
+      }
+    }
+    value = item.bytes().substr(1);
+  } else {
+    bool after_lf = false;
+    for (; byte; byte = next_byte(channel)) {
+      if (*byte == kComma) break;
+      if (*byte == kCr && !after_lf) {
+        consume_lf_after_cr(channel);
+        break;
+      }
+      if (*byte == kNul) continue;
+      after_lf = *byte == kLf;
+      if (*byte != kLf && *byte != kCr) item.add(*byte);
+    }
+    std::string_view rest = item.bytes();
+    while (!rest.empty() && (rest.front() == kSpace || rest.front() == kTab))
+      rest.remove_prefix(1);
+    if (!rest.empty() && rest.front() == kQuote) {
+      rest.remove_prefix(1);
+      rest = rest.substr(0, rest.find(static_cast<char>(kQuote)));
+    } else {
+      while (!rest.empty() && rest.back() == kSpace)
+        rest.remove_suffix(1);
+    }
+    value = rest;
+  }
+  target.swap(value);
+}
+
+}  // namespace kestrune

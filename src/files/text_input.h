@@ -1,0 +1,37 @@
+// Sequential text input: the reading side of a TextChannel.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/channel_table.h"
+
+namespace kestrune {
+
+// Opens an existing file for reading; raises 76, 70, 75 or 53.
+FileHandle open_input_file(Platform& platform, std::string_view full_name);
+// Releases the file and frees the number.
+void close_input_channel(ChannelTable& channels, int number);
+
+// The input channel of that number: 52 when it is not open, `output_error` when
+// it is open for output.
+TextChannel& input_channel(const ChannelTable& channels, int number, std::uint16_t output_error);
+
+// The next byte of the text, or nothing at its end (the end of the file or its
+// first Ctrl-Z, which is never delivered).
+std::optional<std::uint8_t> next_byte(TextChannel& channel);
+// Hands the byte just delivered back.
+inline void push_back(TextChannel& channel) {
+  --channel.position;
+}
+
+// -1 when the text is used up, 0 otherwise.
+int end_of_file(const ChannelTable& channels, int number);
+int end_of_file(TextChannel& channel);
+void read_line(const ChannelTable& channels, int number, std::string& target);
+void read_line(TextChannel& channel, std::string& target);
+void read_item(const ChannelTable& channels, int number, std::string& target);
+
+}  // namespace kestrune

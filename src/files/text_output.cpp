@@ -1,0 +1,112 @@
+#include "files/text_output.h"
+
+#include <algorithm>
+
+#include "errors/failure_table.h"
+#include "errors/run_error.h"
+
+namespace kestrune {
+
+namespace {
+
+// Writes the transfer block to the file, cutting the old contents first. Returns
+// false when the disk is full: the file took fewer bytes than given, and the rest
+// of the block is lost. A refused cut or write keeps its mark and its bytes, so that
+// a later write-out (the close at the end of the run) neither leaves old bytes
+// behind nor loses new ones.
+bool write_out(TextChannel& channel) {
+  Platform& platform = channel.file.platform();
+  if (channel.pending_truncation) {
+    const auto cut = platform.write(channel.file.get(), {});
+    if (!cut.ok()) raise_for(FileOperation::Transfer, cut.status);
+    channel.pending_truncation = false;
+  }
+  if (channel.fill == 0) return true;
+  const std::span<const std::uint8_t> bytes(channel.block.data(), channel.fill);
+  const auto written = platform.write(channel.file.get(), bytes);
+  if (!written.ok()) {
+    const auto done = static_cast<std::ptrdiff_t>(std::min(written.value, bytes.size()));
+    std::copy(channel.block.begin() + done,
+              channel.block.begin() + static_cast<std::ptrdiff_t>(channel.fill),
+              channel.block.begin());
+    channel.fill -= static_cast<std::size_t>(done);
+    raise_for(FileOperation::Transfer, written.status);
+  }
+  channel.fill = 0;
+  return written.value == bytes.size();
+}
+
+// A full disk closes the channel at once; its number is freed before the error.
+[[noreturn]] void drop_for_disk_full(ChannelTable& channels, int number) {
+  channels.remove(number);
+  raise_run_error(err::kDiskFull);
+}
+
+// Appends the bytes to the transfer block; a full block is written out when a
+// further byte comes.
+void append(ChannelTable& channels, TextChannel& channel, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (channel.fill == channel.block.size() && !write_out(channel)) {
+      drop_for_disk_full(channels, channel.number);
+    }
+    const std::size_t n = std::min(channel.block.size() - channel.fill, bytes.size());
+    std::copy_n(bytes.begin(), n,
+                channel.block.begin() + static_cast<std::ptrdiff_t>(channel.fill));
+    channel.fill += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+}  // namespace
+
+FileHandle open_output_file(Platform& platform, std::string_view full_name) {
+  const auto opened = platform.open_file(full_name, OpenAccess::WriteOnly);
+  if (opened.ok()) return opened.value;
+  if (opened.status.kind != FailureKind::FileNotFound || opened.status.fault != DeviceFault::None) {
+    raise_for(FileOperation::OpenForOutput, opened.status);
+  }
+  const auto created = platform.create_file(full_name);
+  if (!created.ok()) raise_for(FileOperation::OpenForOutput, created.status);
+  platform.close(created.value);
+  const auto reopened = platform.open_file(full_name, OpenAccess::WriteOnly);
+  if (!reopened.ok()) raise_for(FileOperation::OpenForOutput, reopened.status);
+  return reopened.value;
+}
+
+void close_output_channel(ChannelTable& channels, int number) {
+  TextChannel& channel = *channels.find(number);
+  bool complete = false;
+  try {
+    complete = write_out(channel);
+  } catch (const RunError&) {
+    channels.remove(number);  // a refused write during a close frees the channel
+    throw;
+  }
+  if (!complete) drop_for_disk_full(channels, number);
+  Platform& platform = channel.file.platform();
+  const auto end = platform.seek_to_end(channel.file.get());
+  if (!end.ok()) raise_for(FileOperation::SeekToEnd, end.status);  // the channel stays open
+  const FileHandle handle = channel.file.release();
+  channels.remove(number);
+  const PlatformStatus closed = platform.close(handle);
+  if (!closed.ok()) raise_for(FileOperation::Transfer, closed);
+}
+
+void select_output(ChannelTable& channels, int number) {
+  const TextChannel* channel = channels.find(number);
+  if (channel == nullptr) raise_run_error(err::kBadFileNameOrNumber);
+  if (channel->mode != ChannelMode::Output) raise_run_error(err::kBadFileMode);
+  channels.select(number);
+}
+
+void write_to_selected(ChannelTable& channels, std::string_view text, bool line_end) {
+  TextChannel* channel = channels.find(channels.selected());
+  if (channel == nullptr) raise_run_error(err::kBadFileNameOrNumber);
+  append(channels, *channel, text);
+  if (line_end) {
+    append(channels, *channel, "\r\n");
+    channels.select(0);
+  }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,23 @@
+// Sequential text output: the writing side of a TextChannel.
+#pragma once
+
+#include <string_view>
+
+#include "files/channel_table.h"
+
+namespace kestrune {
+
+// Opens a file for writing, creating it when missing; its old contents stay until
+// the first write-out. Raises 76, 70, 75, 67 or 53.
+FileHandle open_output_file(Platform& platform, std::string_view full_name);
+
+// Writes out what the channel holds, moves to the end of the file, closes it and
+// frees the number.
+void close_output_channel(ChannelTable& channels, int number);
+
+void select_output(ChannelTable& channels, int number);
+
+// Writes to the selected channel; a line end adds CR LF and clears the selection.
+void write_to_selected(ChannelTable& channels, std::string_view text, bool line_end);
+
+}  // namespace kestrune

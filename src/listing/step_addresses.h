@@ -1,0 +1,110 @@
+// The fixed address (OOOO of the error report) of every operation the run performs.
+//
+// The values grow in program order. docs/error-addresses.md lists this table for
+// operators; a test keeps the two in step.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "errors/run_error.h"
+
+namespace kestrune {
+
+namespace at {
+inline constexpr Address InstallTrap{0x0010};
+inline constexpr Address ClearScreen{0x0020};
+inline constexpr Address BannerMove1{0x0030};
+inline constexpr Address BannerTitle{0x0038};
+inline constexpr Address BannerMove2{0x0040};
+inline constexpr Address BannerAuthor{0x0048};
+inline constexpr Address BannerMove3{0x0050};
+inline constexpr Address BannerSysop{0x0058};
+inline constexpr Address BannerMove4{0x0060};
+inline constexpr Address BannerBoard{0x0068};
+inline constexpr Address OpenControlFile{0x0070};
+inline constexpr Address ControlEndOfFile{0x0080};
+inline constexpr Address ReadAreaPrefix{0x0090};
+inline constexpr Address FormBackupPath{0x00A0};
+inline constexpr Address FormListingPath{0x00A8};
+inline constexpr Address DeleteBackup{0x00B0};
+inline constexpr Address RenameListing{0x00C0};
+inline constexpr Address OpenBackup{0x00D0};
+inline constexpr Address OpenListing{0x00E0};
+inline constexpr Address ProgressMove{0x00F0};
+inline constexpr Address ProgressSorting{0x00F8};
+inline constexpr Address ProgressPath{0x0100};
+inline constexpr Address ProgressSpaces{0x0108};
+inline constexpr Address ProgressSpacesWrite{0x0110};
+inline constexpr Address ReaderEndOfFile{0x0120};
+inline constexpr Address ReaderReadLine{0x0128};
+inline constexpr Address ReaderJoinContinuation{0x0130};
+inline constexpr Address ReaderSelectPassThrough{0x0138};
+inline constexpr Address ReaderWritePassThrough{0x0140};
+inline constexpr Address ReaderStoreEntry{0x0148};
+inline constexpr Address ReaderBuildKey{0x0150};
+inline constexpr Address WriterOrder{0x0160};
+inline constexpr Address WriterSelect{0x0168};
+inline constexpr Address WriterWriteEntry{0x0170};
+inline constexpr Address CloseAreaChannels{0x0180};
+inline constexpr Address CloseControlFile{0x0190};
+inline constexpr Address CompletionMove{0x01A0};
+inline constexpr Address CompletionWrite{0x01A8};
+inline constexpr Address CompletionSpaces{0x01B0};
+inline constexpr Address CompletionSpacesWrite{0x01B8};
+inline constexpr Address EndRunClose{0x01C0};
+inline constexpr Address ReportEndingClose{0x01D0};
+}  // namespace at
+
+struct StepAddress {
+  Address address;
+  std::string_view step;       // the run's step that holds the operation
+  std::string_view operation;  // what the operation does
+};
+
+inline constexpr std::array<StepAddress, 42> kStepAddresses{{
+    {at::InstallTrap, "1", "install the error trap"},
+    {at::ClearScreen, "2", "clear the screen"},
+    {at::BannerMove1, "3", "move the cursor to row 10, column 10"},
+    {at::BannerTitle, "3", "write the program title"},
+    {at::BannerMove2, "3", "move the cursor to row 11, column 10"},
+    {at::BannerAuthor, "3", "write the author line"},
+    {at::BannerMove3, "3", "move the cursor to row 12, column 10"},
+    {at::BannerSysop, "3", "write the sysop line"},
+    {at::BannerMove4, "3", "move the cursor to row 13, column 16"},
+    {at::BannerBoard, "3", "write the board line"},
+    {at::OpenControlFile, "4", "open the control file on channel 1"},
+    {at::ControlEndOfFile, "5", "end-of-file test of the control file"},
+    {at::ReadAreaPrefix, "5.1", "read the next area prefix"},
+    {at::FormBackupPath, "5.2", "form the backup path"},
+    {at::FormListingPath, "5.2", "form the listing path"},
+    {at::DeleteBackup, "5.3", "delete the old backup"},
+    {at::RenameListing, "5.4", "rename the listing to the backup"},
+    {at::OpenBackup, "5.5", "open the backup on channel 2"},
+    {at::OpenListing, "5.6", "open the new listing on channel 3"},
+    {at::ProgressMove, "5.7", "move the cursor to row 15, column 10"},
+    {at::ProgressSorting, "5.7", "write \"Sorting \""},
+    {at::ProgressPath, "5.7", "write the listing path"},
+    {at::ProgressSpaces, "5.7", "make the 10 trailing spaces"},
+    {at::ProgressSpacesWrite, "5.7", "write the trailing spaces and the line end"},
+    {at::ReaderEndOfFile, "5.8", "end-of-file test of the backup"},
+    {at::ReaderReadLine, "5.8", "read a line of the backup"},
+    {at::ReaderJoinContinuation, "5.8", "join a continuation line to its entry"},
+    {at::ReaderSelectPassThrough, "5.8", "select channel 3 for a pass-through line"},
+    {at::ReaderWritePassThrough, "5.8", "write a pass-through line"},
+    {at::ReaderStoreEntry, "5.8", "store an entry line"},
+    {at::ReaderBuildKey, "5.8", "build the entry's sort key"},
+    {at::WriterOrder, "5.9", "order the entries"},
+    {at::WriterSelect, "5.9", "select channel 3 for an entry"},
+    {at::WriterWriteEntry, "5.9", "write an entry with its continuation lines"},
+    {at::CloseAreaChannels, "5.10", "close channels 2 and 3"},
+    {at::CloseControlFile, "6", "close channel 1"},
+    {at::CompletionMove, "7", "move the cursor to row 15, column 18"},
+    {at::CompletionWrite, "7", "write \"completed\""},
+    {at::CompletionSpaces, "7", "make the 20 trailing spaces"},
+    {at::CompletionSpacesWrite, "7", "write the trailing spaces and the line end"},
+    {at::EndRunClose, "8", "end of the run: close the channels still open"},
+    {at::ReportEndingClose, "-", "ending after a report: close the channels still open"},
+}};
+
+}  // namespace kestrune

@@ -1,0 +1,35 @@
+// The POSIX calls the host platform makes, as a table of functions: the host uses the
+// real ones, and a test can put its own in place of any of them to make the host meet
+// a failure (a full disk, a file system without no-replace renames) on demand.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace kestrune {
+
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*read)(int fd, void* into, size_t count);
+  ssize_t (*write)(int fd, const void* bytes, size_t count);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*ftruncate)(int fd, off_t length);
+  // fcntl(fd, F_SETLK, lock): an advisory record lock, never waiting.
+  int (*set_lock)(int fd, struct flock* lock);
+  int (*stat)(const char* path, struct stat* into);
+  int (*unlink)(const char* path);
+  // renameat2 with RENAME_NOREPLACE.
+  int (*rename_noreplace)(const char* from, const char* to);
+  int (*link)(const char* from, const char* to);
+  DIR* (*opendir)(const char* path);
+  dirent* (*readdir)(DIR* dir);
+  int (*closedir)(DIR* dir);
+};
+
+// The calls of the running system.
+const SystemCalls& posix_system_calls();
+
+}  // namespace kestrune

@@ -1,0 +1,17 @@
+// The end of the run: normally, and after an ErrorReport.
+#pragma once
+
+#include "errors/run_error.h"
+
+namespace kestrune {
+
+struct Runtime;
+
+// Closes every channel still open (a failure there is reported at `closing`),
+// blanks the last row and shows the cursor again.
+void end_run(Runtime& rt, Address closing);
+// Shows the ErrorReport, closes every channel, shows the key prompt when the run
+// is on the console, and ends as end_run does.
+void end_after_report(Runtime& rt, const RunError& error, Address closing);
+
+}  // namespace kestrune

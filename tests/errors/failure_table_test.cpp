@@ -1,0 +1,89 @@
+// The one table of what each platform failure becomes, read against its rendering in
+// docs/host-mapping.md cell by cell, so that the operators' page cannot drift.
+#include "errors/failure_table.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+std::vector<std::string> cells_of(const std::string& row) {
+  std::vector<std::string> cells;
+  std::istringstream in(row);
+  std::string cell;
+  std::getline(in, cell, '|');  // before the first bar
+  while (std::getline(in, cell, '|')) {
+    const auto first = cell.find_first_not_of(' ');
+    const auto last = cell.find_last_not_of(' ');
+    cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+  }
+  if (!cells.empty() && cells.back().empty()) cells.pop_back();
+  return cells;
+}
+
+TEST(FailureTable, MatchesTheTableOfTheHostMappingPage) {
+  const std::map<std::string, FileOperation> columns = {
+      {"search", FileOperation::Search},
+      {"further match", FileOperation::Match},
+      {"delete", FileOperation::Delete},
+      {"rename", FileOperation::Rename},
+      {"open for input", FileOperation::OpenForInput},
+      {"open for output", FileOperation::OpenForOutput},
+      {"read, write, close", FileOperation::Transfer},
+      {"seek to end", FileOperation::SeekToEnd},
+  };
+  using K = FailureKind;
+  using F = DeviceFault;
+  const std::map<std::string, PlatformStatus> rows = {
+      {"file not found (2)", PlatformStatus::failed(K::FileNotFound)},
+      {"path not found (3)", PlatformStatus::failed(K::PathNotFound)},
+      {"no handle free (4)", PlatformStatus::failed(K::NoHandleFree)},
+      {"access denied (5)", PlatformStatus::failed(K::AccessDenied)},
+      {"not the same device (17)", PlatformStatus::failed(K::NotSameDevice)},
+      {"no directory entry free (82)", PlatformStatus::failed(K::NoDirectoryEntry)},
+      {"sharing violation (32)", PlatformStatus::failed(K::SharingViolation)},
+      {"lock violation (33)", PlatformStatus::failed(K::LockViolation)},
+      {"device fault: write-protected", PlatformStatus::critical(F::WriteProtected)},
+      {"device fault: unknown unit", PlatformStatus::critical(F::UnknownUnit)},
+      {"device fault: out of paper", PlatformStatus::critical(F::OutOfPaper)},
+      {"device fault: write fault", PlatformStatus::critical(F::WriteFault)},
+      {"device fault: drive not ready", PlatformStatus::critical(F::DriveNotReady)},
+      {"device fault: unknown medium", PlatformStatus::critical(F::UnknownMedium)},
+      {"device fault: device not ready", PlatformStatus::critical(F::DeviceNotReady)},
+      {"device fault: general failure", PlatformStatus::critical(F::GeneralFailure)},
+  };
+
+  std::ifstream in(std::string(KESTRUNE_SOURCE_DIR) + "/docs/host-mapping.md");
+  ASSERT_TRUE(in) << "cannot read docs/host-mapping.md";
+  std::vector<std::string> header;
+  std::size_t rows_seen = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| failure |", 0) == 0) {
+      header = cells_of(line);
+      continue;
+    }
+    if (header.empty() || line.rfind("| ", 0) != 0) continue;
+    const std::vector<std::string> cells = cells_of(line);
+    const auto row = rows.find(cells.front());
+    if (row == rows.end()) continue;
+    ++rows_seen;
+    ASSERT_EQ(cells.size(), header.size()) << line;
+    for (std::size_t c = 1; c < cells.size(); ++c) {
+      SCOPED_TRACE(cells.front() + " / " + header[c]);
+      ASSERT_EQ(columns.count(header[c]), 1u) << "unknown column";
+      const std::uint16_t code = run_error_for(columns.at(header[c]), row->second);
+      EXPECT_EQ(cells[c], code == 0 ? "-" : std::to_string(code));
+    }
+  }
+  EXPECT_EQ(header.size(), columns.size() + 1) << "every operation has its column";
+  EXPECT_EQ(rows_seen, rows.size()) << "every failure has its row";
+}
+
+}  // namespace
+}  // namespace kestrune

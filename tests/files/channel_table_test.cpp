@@ -1,0 +1,59 @@
+// The channel table itself: the numbers it reports and the files it owns.
+#include "files/channels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace kestrune {
+namespace {
+
+using test::BoardRuntime;
+using test::TempFolder;
+
+TEST(ChannelTableTest, OpenNumbersAreAscending) {
+  TempFolder board;
+  board.write("in.txt", "x");
+  BoardRuntime runtime(board);
+  for (int number : {200, 3, 255, 1, 17})
+    open_channel(runtime.rt.channels, "in.txt", number, -1, 1);
+  EXPECT_EQ(runtime.rt.channels.open_numbers(), (std::vector<int>{1, 3, 17, 200, 255}));
+  close_channels(runtime.rt.channels, {17, 255});
+  EXPECT_EQ(runtime.rt.channels.open_numbers(), (std::vector<int>{1, 3, 200}));
+}
+
+TEST(ChannelTableTest, AnOwnedFileIsClosedWhenItGoesAwayUnlessReleased) {
+  TempFolder board;
+  board.write("in.txt", "x");
+  BoardRuntime runtime(board);
+  FaultyPlatform& platform = runtime.platform;
+  FileHandle released = kNoHandle;
+  {
+    OwnedFile kept(platform, platform.open_file("C:\\IN.TXT", OpenAccess::ReadOnly).value);
+    OwnedFile handed(platform, platform.open_file("C:\\IN.TXT", OpenAccess::ReadOnly).value);
+    OwnedFile moved(std::move(kept));
+    EXPECT_EQ(kept.get(), kNoHandle);
+    released = handed.release();
+    EXPECT_EQ(handed.get(), kNoHandle);
+  }
+  EXPECT_EQ(platform.calls(PlatformCall::Close), 1) << "only the moved-to owner closes";
+  EXPECT_TRUE(platform.close(released).ok());
+  EXPECT_EQ(platform.calls(PlatformCall::Close), 2);
+}
+
+TEST(ChannelTableTest, RemovingAChannelClosesItsFile) {
+  TempFolder board;
+  board.write("in.txt", "x");
+  BoardRuntime runtime(board);
+  open_channel(runtime.rt.channels, "in.txt", 1, -1, 1);
+  open_channel(runtime.rt.channels, "in.txt", 2, -1, 1);
+  const int closes = runtime.platform.calls(PlatformCall::Close);
+  runtime.rt.channels.remove(2);
+  EXPECT_EQ(runtime.platform.calls(PlatformCall::Close), closes + 1);
+  EXPECT_EQ(runtime.rt.channels.open_numbers(), std::vector<int>{1});
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,79 @@
+#include "support/faulty_platform.h"
+
+#include <algorithm>
+
+namespace kestrune {
+
+const PlannedFailure* FaultyPlatform::planned(PlatformCall c) {
+  const int nth = ++counts_[static_cast<std::size_t>(c)];
+  auto it = std::find_if(failures_.begin(), failures_.end(),
+                         [&](const PlannedFailure& f) { return f.call == c && f.nth == nth; });
+  return it == failures_.end() ? nullptr : &*it;
+}
+
+PlatformResult<FileHandle> FaultyPlatform::open_file(std::string_view full_name,
+                                                     OpenAccess access) {
+  if (const PlannedFailure* f = planned(PlatformCall::OpenFile)) return {kNoHandle, f->status};
+  return inner_.open_file(full_name, access);
+}
+
+PlatformResult<FileHandle> FaultyPlatform::create_file(std::string_view full_name) {
+  if (const PlannedFailure* f = planned(PlatformCall::CreateFile)) return {kNoHandle, f->status};
+  return inner_.create_file(full_name);
+}
+
+PlatformResult<std::size_t> FaultyPlatform::read(FileHandle h, std::span<std::uint8_t> into) {
+  if (const PlannedFailure* f = planned(PlatformCall::Read)) return {0, f->status};
+  return inner_.read(h, into);
+}
+
+PlatformResult<std::size_t> FaultyPlatform::write(FileHandle h,
+                                                  std::span<const std::uint8_t> bytes) {
+  if (const PlannedFailure* f = planned(PlatformCall::Write)) {
+    if (!f->short_write) return {0, f->status};
+    bytes = bytes.first(std::min(*f->short_write, bytes.size()));
+  }
+  write_sizes_.push_back(bytes.size());
+  return inner_.write(h, bytes);
+}
+
+PlatformResult<std::uint64_t> FaultyPlatform::seek_to_end(FileHandle h) {
+  if (const PlannedFailure* f = planned(PlatformCall::SeekToEnd)) return {0, f->status};
+  return inner_.seek_to_end(h);
+}
+
+PlatformStatus FaultyPlatform::close(FileHandle h) {
+  if (const PlannedFailure* f = planned(PlatformCall::Close)) {
+    inner_.close(h);  // the handle is gone all the same
+    return f->status;
+  }
+  return inner_.close(h);
+}
+
+PlatformStatus FaultyPlatform::delete_file(std::string_view full_name) {
+  if (const PlannedFailure* f = planned(PlatformCall::DeleteFile)) return f->status;
+  return inner_.delete_file(full_name);
+}
+
+PlatformStatus FaultyPlatform::rename_file(std::string_view old_name, std::string_view new_name) {
+  if (const PlannedFailure* f = planned(PlatformCall::RenameFile)) return f->status;
+  return inner_.rename_file(old_name, new_name);
+}
+
+PlatformResult<std::string> FaultyPlatform::find_first(std::string_view pattern,
+                                                       DirectorySearch& search) {
+  if (const PlannedFailure* f = planned(PlatformCall::FindFirst)) return {{}, f->status};
+  return inner_.find_first(pattern, search);
+}
+
+PlatformResult<std::string> FaultyPlatform::find_next(DirectorySearch& search) {
+  if (const PlannedFailure* f = planned(PlatformCall::FindNext)) return {{}, f->status};
+  return inner_.find_next(search);
+}
+
+PlatformResult<std::string> FaultyPlatform::current_directory(char drive) {
+  if (const PlannedFailure* f = planned(PlatformCall::CurrentDirectory)) return {{}, f->status};
+  return inner_.current_directory(drive);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,74 @@
+// A platform that wraps another and makes chosen calls fail, for tests of every
+// failure the host cannot produce on demand.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kestrune {
+
+// The platform calls a failure can be planned for.
+enum class PlatformCall : std::uint8_t {
+  OpenFile,
+  CreateFile,
+  Read,
+  Write,
+  SeekToEnd,
+  Close,
+  DeleteFile,
+  RenameFile,
+  FindFirst,
+  FindNext,
+  CurrentDirectory,
+  kCount,
+};
+
+struct PlannedFailure {
+  PlatformCall call;
+  int nth;                                 // which call of that kind fails, counted from 1
+  PlatformStatus status;                   // the failure it reports
+  std::optional<std::size_t> short_write;  // Write only: write this many bytes, report success
+};
+
+class FaultyPlatform : public Platform {
+ public:
+  explicit FaultyPlatform(Platform& inner) : inner_(inner) {}
+
+  void add(PlannedFailure failure) { failures_.push_back(failure); }
+  int calls(PlatformCall c) const { return counts_[static_cast<std::size_t>(c)]; }
+  // The size of every write that reached the wrapped platform, in order.
+  const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
+  void set_version(DosVersion v) { version_ = v; }
+
+  PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
+  PlatformResult<FileHandle> create_file(std::string_view full_name) override;
+  PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) override;
+  PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
+  PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
+  PlatformStatus close(FileHandle h) override;
+  PlatformStatus delete_file(std::string_view full_name) override;
+  PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
+  PlatformResult<std::string> find_first(std::string_view pattern,
+                                         DirectorySearch& search) override;
+  PlatformResult<std::string> find_next(DirectorySearch& search) override;
+  char current_drive() override { return inner_.current_drive(); }
+  PlatformResult<std::string> current_directory(char drive) override;
+  bool is_console(StandardStream stream) override { return inner_.is_console(stream); }
+  DosVersion version() override { return version_ ? *version_ : inner_.version(); }
+
+ private:
+  // Counts the call and returns the failure planned for it, if any.
+  const PlannedFailure* planned(PlatformCall c);
+
+  Platform& inner_;
+  std::vector<PlannedFailure> failures_;
+  std::array<int, static_cast<std::size_t>(PlatformCall::kCount)> counts_{};
+  std::vector<std::size_t> write_sizes_;
+  std::optional<DosVersion> version_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,56 @@
+#include "support/memory_platform.h"
+
+#include <algorithm>
+
+namespace kestrune::test {
+
+PlatformResult<FileHandle> MemoryPlatform::open_file(std::string_view full_name, OpenAccess) {
+  if (!files.count(std::string(full_name))) {
+    return {kNoHandle, PlatformStatus::failed(FailureKind::FileNotFound)};
+  }
+  open_[next_handle_] = Open{std::string(full_name)};
+  return {next_handle_++, {}};
+}
+
+PlatformResult<FileHandle> MemoryPlatform::create_file(std::string_view full_name) {
+  files[std::string(full_name)].clear();
+  return open_file(full_name, OpenAccess::WriteOnly);
+}
+
+PlatformResult<std::size_t> MemoryPlatform::read(FileHandle h, std::span<std::uint8_t> into) {
+  Open& f = open_.at(h);
+  const std::string& data = files[f.name];
+  const std::size_t n = std::min(into.size(), data.size() - std::min(f.position, data.size()));
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(f.position), n, into.begin());
+  f.position += n;
+  return {n, {}};
+}
+
+PlatformResult<std::size_t> MemoryPlatform::write(FileHandle h,
+                                                  std::span<const std::uint8_t> bytes) {
+  Open& f = open_.at(h);
+  std::string& data = files[f.name];
+  if (bytes.empty()) data.resize(std::min(data.size(), f.position));
+  data.replace(std::min(f.position, data.size()), bytes.size(),
+               reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  f.position += bytes.size();
+  return {bytes.size(), {}};
+}
+
+PlatformResult<std::uint64_t> MemoryPlatform::seek_to_end(FileHandle h) {
+  Open& f = open_.at(h);
+  f.position = files[f.name].size();
+  return {f.position, {}};
+}
+
+PlatformStatus MemoryPlatform::close(FileHandle h) {
+  open_.erase(h);
+  return {};
+}
+
+PlatformResult<std::string> MemoryPlatform::current_directory(char drive) {
+  if (drive != 'C') return {{}, PlatformStatus::failed(FailureKind::PathNotFound)};
+  return {"BBS", {}};
+}
+
+}  // namespace kestrune::test

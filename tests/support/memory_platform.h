@@ -1,0 +1,44 @@
+// A platform that holds its files in memory, so that fuzzing and benchmarks of the
+// inner parts never touch the disk.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kestrune::test {
+
+class MemoryPlatform : public Platform {
+ public:
+  std::map<std::string, std::string> files;  // FullPath text -> contents
+
+  PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
+  PlatformResult<FileHandle> create_file(std::string_view full_name) override;
+  PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) override;
+  PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
+  PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
+  PlatformStatus close(FileHandle h) override;
+  PlatformStatus delete_file(std::string_view) override { return {}; }
+  PlatformStatus rename_file(std::string_view, std::string_view) override { return {}; }
+  PlatformResult<std::string> find_first(std::string_view, DirectorySearch&) override {
+    return {{}, PlatformStatus::failed(FailureKind::FileNotFound)};
+  }
+  PlatformResult<std::string> find_next(DirectorySearch&) override {
+    return {{}, PlatformStatus::failed(FailureKind::FileNotFound)};
+  }
+  char current_drive() override { return 'C'; }
+  PlatformResult<std::string> current_directory(char drive) override;
+  bool is_console(StandardStream) override { return false; }
+  DosVersion version() override { return {6, 22}; }
+
+ private:
+  struct Open {
+    std::string name;
+    std::size_t position = 0;
+  };
+  std::map<FileHandle, Open> open_;
+  FileHandle next_handle_ = 5;
+};
+
+}  // namespace kestrune::test
