@@ -34,7 +34,10 @@ struct KindRow {
   std::uint16_t code;
 };
 
-constexpr std::array<KindRow, 10> kFailureKinds{{
+constexpr std::array<KindRow, 12> kFailureKinds{{
+    // A folder that cannot be read is no missing file.
+    {Op::Search, K::AccessDenied, err::kPathFileAccessError},
+    {Op::Match, K::AccessDenied, err::kPathFileAccessError},
     {Op::Delete, K::AccessDenied, err::kPathFileAccessError},
     {Op::Rename, K::FileNotFound, err::kFileNotFound},
     {Op::Rename, K::PathNotFound, err::kPathNotFound},

@@ -25,7 +25,7 @@ class ChannelTable {
   void add(std::unique_ptr<TextChannel> channel) {
     slots_[static_cast<std::size_t>(channel->number)] = std::move(channel);
   }
-  // Frees the number; a file still held is closed without writing anything out.
+  // Frees the number; a file still held is given up without writing anything out.
   void remove(int number) { slots_[static_cast<std::size_t>(number)].reset(); }
   // Numbers of the open channels, ascending.
   std::vector<int> open_numbers() const;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "errors/failure_table.h"
 #include "errors/run_error.h"
 #include "files/device_name.h"
 #include "files/full_path.h"
@@ -52,6 +53,13 @@ void open_for_input(ChannelTable& channels, std::string_view name, int number) {
 
 void open_for_output(ChannelTable& channels, std::string_view name, int number) {
   open_channel(channels, name, number, kDefaultRecordLength, kOutputMode);
+}
+
+void hold_for_this_run(ChannelTable& channels, int number) {
+  const TextChannel* channel = channels.find(number);
+  if (channel == nullptr) raise_run_error(err::kBadFileNameOrNumber);
+  const PlatformStatus held = channels.platform().hold_for_run(channel->file.get());
+  if (!held.ok()) raise_for(FileOperation::OpenForInput, held);
 }
 
 void close_channel(ChannelTable& channels, int number) {

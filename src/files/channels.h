@@ -20,6 +20,10 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, int
 void open_for_input(ChannelTable& channels, std::string_view name, int number);
 void open_for_output(ChannelTable& channels, std::string_view name, int number);
 
+// Holds the channel's file against every other run while it stays open; raises 70
+// "Permission denied" when another run holds it.
+void hold_for_this_run(ChannelTable& channels, int number);
+
 // Closes the listed channels from the last to the first; numbers not open are passed
 // over. Clears the selection.
 void close_channels(ChannelTable& channels, std::initializer_list<int> numbers);

@@ -16,7 +16,8 @@ inline constexpr int kMaxChannel = 255;
 
 enum class ChannelMode : std::uint8_t { Input = 1, Output = 2 };
 
-// A platform file handle that is closed when its owner goes away without closing it.
+// A platform file handle that is given up when its owner goes away without closing
+// it: a file open for writing then never takes its name.
 class OwnedFile {
  public:
   OwnedFile(Platform& platform, FileHandle handle) : platform_(&platform), handle_(handle) {}
@@ -25,7 +26,7 @@ class OwnedFile {
   OwnedFile& operator=(const OwnedFile&) = delete;
   OwnedFile& operator=(OwnedFile&&) = delete;
   ~OwnedFile() {
-    if (handle_ != kNoHandle) platform_->close(handle_);
+    if (handle_ != kNoHandle) platform_->discard(handle_);
   }
   FileHandle get() const { return handle_; }
   Platform& platform() const { return *platform_; }

@@ -65,12 +65,11 @@ FileHandle open_output_file(Platform& platform, std::string_view full_name) {
   if (opened.status.kind != FailureKind::FileNotFound || opened.status.fault != DeviceFault::None) {
     raise_for(FileOperation::OpenForOutput, opened.status);
   }
+  // The new file is written under the handle of its creation: closed and opened
+  // again, it would stand empty under its name until the listing is complete.
   const auto created = platform.create_file(full_name);
   if (!created.ok()) raise_for(FileOperation::OpenForOutput, created.status);
-  platform.close(created.value);
-  const auto reopened = platform.open_file(full_name, OpenAccess::WriteOnly);
-  if (!reopened.ok()) raise_for(FileOperation::OpenForOutput, reopened.status);
-  return reopened.value;
+  return created.value;
 }
 
 void close_output_channel(ChannelTable& channels, int number) {

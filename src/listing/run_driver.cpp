@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "files/channels.h"
 #include "files/deletion.h"
+#include "files/full_path.h"
 #include "files/renaming.h"
 #include "files/text_input.h"
 #include "listing/entry_table.h"
@@ -52,6 +53,8 @@ class RunDriver {
     step([&] {
       rt_.performing(at::OpenControlFile);
       open_for_input(rt_.channels, kControlFilePath, kControlChannel);
+      // One run at a time: a second run ends here, having touched nothing.
+      hold_for_this_run(rt_.channels, kControlChannel);
     });
     while (!control_file_at_end())
       sort_one_area();
@@ -64,6 +67,20 @@ class RunDriver {
       write_trailing_spaces(at::CompletionSpaces, 20, at::CompletionSpacesWrite);
     });
     end_run(rt_, at::EndRunClose);
+  }
+
+  // A run that ends with a report in the middle of an area gives that area its
+  // previous listing back under its own name: the unfinished new listing is dropped
+  // and the backup renamed back. The report itself is unchanged.
+  void put_area_back() {
+    if (!backup_holds_listing_) return;
+    rt_.channels.remove(kListingChannel);  // it never takes its name
+    try {
+      close_channel(rt_.channels, kBackupChannel);
+      rename_file(rt_.channels, backup_path_, listing_path_);
+    } catch (const RunError&) {
+      // The backup stays: the next run writes the listing anew from it.
+    }
   }
 
  private:
@@ -106,6 +123,7 @@ class RunDriver {
   }
 
   void sort_one_area() {
+    backup_holds_listing_ = false;
     step([&] {
       rt_.performing(at::ReadAreaPrefix);
       read_item(rt_.channels, kControlChannel, prefix_);
@@ -118,6 +136,7 @@ class RunDriver {
     });
     step([&] {
       rt_.performing(at::DeleteBackup);
+      refuse_wildcards();
       // Without a listing the backup is the only copy of it: it is kept, passed over
       // as a missing file is, and the new listing is written from it.
       if (!any_file_matches(rt_.platform, listing_path_)) raise_run_error(err::kFileNotFound);
@@ -126,10 +145,12 @@ class RunDriver {
     step([&] {
       rt_.performing(at::RenameListing);
       rename_file(rt_.channels, listing_path_, backup_path_);
+      backup_holds_listing_ = true;
     });
     step([&] {
       rt_.performing(at::OpenBackup);
       open_for_input(rt_.channels, backup_path_, kBackupChannel);
+      backup_holds_listing_ = true;
     });
     step([&] {
       rt_.performing(at::OpenListing);
@@ -146,7 +167,17 @@ class RunDriver {
     step([&] {
       rt_.performing(at::CloseAreaChannels);
       close_channels(rt_.channels, {kBackupChannel, kListingChannel});
+      backup_holds_listing_ = false;
     });
+  }
+
+  // A wildcard in an area prefix would make the deletion take every matching file of
+  // the folder: such a prefix is refused before anything is deleted.
+  void refuse_wildcards() {
+    if (make_full_path(rt_.platform, backup_path_).has_wildcard ||
+        make_full_path(rt_.platform, listing_path_).has_wildcard) {
+      raise_run_error(err::kBadFileName);
+    }
   }
 
   Runtime& rt_;
@@ -154,14 +185,18 @@ class RunDriver {
   std::string prefix_;
   std::string backup_path_;
   std::string listing_path_;
+  // The area's previous listing is in its backup, and its new one not yet complete.
+  bool backup_holds_listing_ = false;
 };
 
 }  // namespace
 
 int run(Runtime& rt) {
+  RunDriver driver(rt);
   try {
-    RunDriver(rt).run();
+    driver.run();
   } catch (const ReportAndEnd& ending) {
+    driver.put_area_back();
     end_after_report(rt, ending.error, at::ReportEndingClose);
   }
   return 0;

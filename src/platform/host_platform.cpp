@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <cstdlib>
 
 #include "platform/bytes.h"
 #include "platform/dos_wildcard.h"
@@ -20,44 +20,13 @@ PlatformStatus errno_status() {
   return status_from_errno(errno);
 }
 
-enum class EntryType { Any, Directory, RegularFile };
+PlatformStatus failed(FailureKind kind) {
+  return PlatformStatus::failed(kind);
+}
 
-bool has_type(const SystemCalls& calls, const std::string& path, EntryType type) {
-  if (type == EntryType::Any) return true;
+bool owner_may_write(const SystemCalls& calls, const std::string& path) {
   struct stat st {};
-  if (calls.stat(path.c_str(), &st) != 0) return false;
-  return type == EntryType::Directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
-}
-
-// Host names in a folder whose upper-cased form passes the filter, in byte order,
-// so that of two names that differ only in case the upper-case one comes first.
-template <class Filter>
-std::vector<std::string> list_folder(const SystemCalls& calls, const std::string& folder,
-                                     EntryType type, Filter keep) {
-  std::vector<std::string> names;
-  DIR* const opened = calls.opendir(folder.c_str());
-  if (opened == nullptr) return names;
-  const auto close_dir = [&](DIR* d) { calls.closedir(d); };
-  const std::unique_ptr<DIR, decltype(close_dir)> dir(opened, close_dir);
-  while (const dirent* entry = calls.readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (!keep(upper_ascii(name))) continue;
-    if (has_type(calls, folder + "/" + name, type)) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string find_entry(const SystemCalls& calls, const std::string& folder,
-                       std::string_view component, EntryType type) {
-  auto names =
-      list_folder(calls, folder, type, [&](const std::string& u) { return u == component; });
-  return names.empty() ? std::string() : names.front();
-}
-
-bool owner_may_write(const struct stat& st) {
-  return (st.st_mode & S_IWUSR) != 0;
+  return calls.stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
 }
 
 std::string real_folder(const std::string& folder) {
@@ -65,35 +34,28 @@ std::string real_folder(const std::string& folder) {
   return realpath(folder.c_str(), buffer) ? std::string(buffer) : folder;
 }
 
-// Takes an advisory lock on an open file, so that cooperating processes see a
-// sharing conflict; locks of one process never conflict with each other.
-bool lock_shared_file(const SystemCalls& calls, int fd, OpenAccess access) {
+std::map<char, std::string> drive_map(const std::vector<HostPlatform::DriveFolder>& drives) {
+  std::map<char, std::string> map;
+  for (const auto& d : drives)
+    map[to_upper(d.letter)] = real_folder(d.folder);
+  return map;
+}
+
+// An advisory lock on an open file, so that cooperating processes see a sharing
+// conflict; locks of one process never conflict with each other. A file system
+// without locks holds nobody off.
+bool lock_shared_file(const SystemCalls& calls, int fd, short type) {
   struct flock lock {};
-  lock.l_type = access == OpenAccess::ReadOnly ? F_RDLCK : F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   return calls.set_lock(fd, &lock) == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
-}  // namespace
-
-std::string styled_like(std::string_view component, std::string_view model) {
-  auto lower_at = [&](std::size_t i) {
-    if (model.empty()) return true;
-    std::size_t j = std::min(i, model.size() - 1);
-    for (std::size_t k = j + 1; k-- > 0;) {
-      if (is_letter(model[k])) return is_lower(model[k]);
-    }
-    for (std::size_t k = j + 1; k < model.size(); ++k) {
-      if (is_letter(model[k])) return is_lower(model[k]);
-    }
-    return true;
-  };
-  std::string out(component);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (is_letter(out[i])) out[i] = lower_at(i) ? to_lower(out[i]) : to_upper(out[i]);
-  }
-  return out;
+bool cannot_hold_unnamed_files(int error_number) {
+  return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
 }
+
+}  // namespace
 
 HostPlatform HostPlatform::from_environment() {
   std::vector<DriveFolder> drives;
@@ -112,9 +74,7 @@ HostPlatform HostPlatform::from_environment() {
 
 HostPlatform::HostPlatform(const std::vector<DriveFolder>& drives,
                            const std::string& working_directory, const SystemCalls& calls)
-    : calls_(calls) {
-  for (const auto& d : drives)
-    drives_[to_upper(d.letter)] = real_folder(d.folder);
+    : calls_(&calls), drives_(drive_map(drives)), names_(calls, drives_) {
   const std::string cwd = real_folder(working_directory);
   std::size_t deepest = 0;
   for (const auto& [letter, folder] : drives_) {
@@ -131,215 +91,324 @@ HostPlatform::HostPlatform(const std::vector<DriveFolder>& drives,
   }
 }
 
-HostPlatform::HostName HostPlatform::resolve(std::string_view full_name) const {
-  HostName out;
-  out.status = PlatformStatus::failed(FailureKind::PathNotFound);
-  if (full_name.size() < 3 || full_name[1] != ':' || !is_separator(full_name[2])) return out;
-  const auto drive = drives_.find(to_upper(full_name[0]));
-  if (drive == drives_.end()) return out;
+HostPlatform::~HostPlatform() {
+  while (!open_.empty())
+    discard(open_.begin()->first);
+}
 
-  out.key.assign(full_name);
-  std::replace(out.key.begin(), out.key.end(), '/', '\\');
-  std::string folder = drive->second;
-  std::size_t start = 3;
+HostPlatform::OpenFile* HostPlatform::find(FileHandle h) {
+  const auto it = open_.find(h);
+  return it == open_.end() ? nullptr : &it->second;
+}
+
+PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where) {
+  // Only a regular file is opened: a FIFO or a device would never end, or hang the open.
+  if (where.type != EntryType::RegularFile) return {kNoHandle, failed(FailureKind::AccessDenied)};
+  const std::string path = where.path();
+  const int fd = calls_->open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return {kNoHandle, errno_status()};
+  struct stat st {};
+  if (calls_->fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    calls_->close(fd);
+    return {kNoHandle, failed(FailureKind::AccessDenied)};
+  }
+  if (!lock_shared_file(*calls_, fd, F_RDLCK)) {
+    calls_->close(fd);
+    return {kNoHandle, failed(FailureKind::SharingViolation)};
+  }
+  open_.emplace(fd, OpenFile(HostFile(*calls_, fd)));
+  return {fd, {}};
+}
+
+std::string HostPlatform::temporary_path(const std::string& folder) {
+  return folder + "/" + std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-" +
+         std::to_string(++temporaries_made_) + std::string(kTemporarySuffix);
+}
+
+// A new empty file in the folder that no search can see: without a name where the
+// file system can do that, else under a temporary name held by this run.
+PlatformResult<int> HostPlatform::new_file_in(const std::string& folder, std::string& temporary) {
+  const int unnamed = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (unnamed >= 0) return {unnamed, {}};
+  if (!cannot_hold_unnamed_files(errno)) return {-1, errno_status()};
   for (;;) {
-    std::size_t end = start;
-    while (end < full_name.size() && !is_separator(full_name[end]))
-      ++end;
-    const std::string_view component = full_name.substr(start, end - start);
-    if (end == full_name.size()) {
-      out.folder = folder;
-      out.component.assign(component);
-      if (!component.empty()) out.existing = find_entry(calls_, folder, component, EntryType::Any);
-      out.status = {};
-      return out;
+    temporary = temporary_path(folder);
+    const int fd =
+        calls_->open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      temporary.clear();
+      return {-1, errno_status()};
     }
-    if (component.empty() || component == "." || component == "..") return out;
-    const std::string sub = find_entry(calls_, folder, component, EntryType::Directory);
-    if (sub.empty()) return out;
-    folder += (folder == "/" ? "" : "/") + sub;
-    start = end + 1;
+    calls_->lock_exclusive(fd);  // in use: a later run's clean-up leaves it alone
+    return {fd, {}};
   }
 }
 
-std::string HostPlatform::name_for_new_entry(const HostName& where, std::string_view model) const {
-  if (model.empty()) {
-    const auto seen = seen_names_.find(where.key);
-    if (seen != seen_names_.end()) model = seen->second;
+PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_name, bool create) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return {kNoHandle, resolved.status};
+  const HostName& where = resolved.value;
+  if (where.component.empty()) {
+    return {kNoHandle, failed(create ? FailureKind::PathNotFound : FailureKind::FileNotFound)};
   }
-  return styled_like(where.component, model.empty() ? std::string_view("x") : model);
+  // The run writes only under the name it has used at this place (the listing it
+  // renamed away), never into another host file that the same name could mean.
+  auto listing = std::make_unique<NewListing>();
+  listing->folder = where.folder;
+  listing->key = where.key;
+  const std::string* seen = names_.seen(where.key);
+  const FolderEntry* existing =
+      seen != nullptr ? names_.exact(where.folder, *seen)
+                      : (where.existing.empty() ? nullptr : names_.exact(where.folder, where.existing));
+  if (existing == nullptr && !create) return {kNoHandle, failed(FailureKind::FileNotFound)};
+  if (existing != nullptr) {
+    const std::string path = where.folder + "/" + existing->name;
+    if (existing->type != EntryType::RegularFile || !owner_may_write(*calls_, path)) {
+      return {kNoHandle, failed(FailureKind::AccessDenied)};
+    }
+    listing->name = existing->name;
+    listing->replaces = true;
+    if (!existing->symlink) {
+      // The file being replaced is held as a written file would be.
+      listing->guard = calls_->open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+      if (listing->guard < 0) return {kNoHandle, errno_status()};
+      if (!lock_shared_file(*calls_, listing->guard, F_WRLCK)) {
+        calls_->close(listing->guard);
+        return {kNoHandle, failed(FailureKind::SharingViolation)};
+      }
+    }
+  } else {
+    listing->name = seen != nullptr ? *seen : styled_like(where.component, "x");
+  }
+  names_.note_seen(where.key, listing->name);
+
+  const auto made = new_file_in(where.folder, listing->temporary);
+  if (!made.ok()) {
+    if (listing->guard >= 0) calls_->close(listing->guard);
+    return {kNoHandle, made.status};
+  }
+  const int fd = made.value;
+  if (listing->replaces) {
+    struct stat st {};
+    if (calls_->stat((where.folder + "/" + listing->name).c_str(), &st) == 0) {
+      fchmod(fd, st.st_mode & 07777);  // the listing keeps its attributes
+    }
+  }
+  OpenFile open(HostFile(*calls_, fd));
+  open.writing = std::move(listing);
+  open_.emplace(fd, std::move(open));
+  return {fd, {}};
 }
 
 PlatformResult<FileHandle> HostPlatform::open_file(std::string_view full_name, OpenAccess access) {
-  const HostName where = resolve(full_name);
-  if (!where.status.ok()) return {kNoHandle, where.status};
-  if (where.existing.empty()) return {kNoHandle, PlatformStatus::failed(FailureKind::FileNotFound)};
-  seen_names_[where.key] = where.existing;
-  const std::string path = where.host_path();
-  struct stat st {};
-  if (calls_.stat(path.c_str(), &st) != 0) return {kNoHandle, errno_status()};
-  if (S_ISDIR(st.st_mode) || (access == OpenAccess::WriteOnly && !owner_may_write(st))) {
-    return {kNoHandle, PlatformStatus::failed(FailureKind::AccessDenied)};
-  }
-  const int flags = (access == OpenAccess::ReadOnly ? O_RDONLY : O_WRONLY) | O_CLOEXEC;
-  const int fd = calls_.open(path.c_str(), flags, 0);
-  if (fd < 0) return {kNoHandle, errno_status()};
-  if (S_ISREG(st.st_mode) && !lock_shared_file(calls_, fd, access)) {
-    calls_.close(fd);
-    return {kNoHandle, PlatformStatus::failed(FailureKind::SharingViolation)};
-  }
-  return {fd, {}};
+  if (access == OpenAccess::WriteOnly) return open_for_writing(full_name, false);
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return {kNoHandle, resolved.status};
+  const HostName& where = resolved.value;
+  if (where.existing.empty()) return {kNoHandle, failed(FailureKind::FileNotFound)};
+  names_.note_seen(where.key, where.existing);
+  return open_for_reading(where);
 }
 
 PlatformResult<FileHandle> HostPlatform::create_file(std::string_view full_name) {
-  const HostName where = resolve(full_name);
-  if (!where.status.ok()) return {kNoHandle, where.status};
-  if (where.component.empty())
-    return {kNoHandle, PlatformStatus::failed(FailureKind::PathNotFound)};
-  std::string name = where.existing;
-  int flags = O_WRONLY | O_CLOEXEC;
-  if (name.empty()) {
-    name = name_for_new_entry(where, {});
-    flags |= O_CREAT | O_EXCL;
-  } else {
-    struct stat st {};
-    const std::string existing_path = where.host_path();
-    if (calls_.stat(existing_path.c_str(), &st) == 0 &&
-        (S_ISDIR(st.st_mode) || !owner_may_write(st))) {
-      return {kNoHandle, PlatformStatus::failed(FailureKind::AccessDenied)};
-    }
-  }
-  const std::string path = where.folder + "/" + name;
-  const int fd = calls_.open(path.c_str(), flags, 0666);
-  if (fd < 0) return {kNoHandle, errno_status()};
-  seen_names_[where.key] = name;
-  // An existing file is emptied only once it is locked: a refused create leaves
-  // another process's file as it was.
-  if (!lock_shared_file(calls_, fd, OpenAccess::WriteOnly)) {
-    calls_.close(fd);
-    return {kNoHandle, PlatformStatus::failed(FailureKind::SharingViolation)};
-  }
-  if (!where.existing.empty() && calls_.ftruncate(fd, 0) != 0) {
-    const PlatformStatus failed = errno_status();
-    calls_.close(fd);
-    return {kNoHandle, failed};
-  }
-  return {fd, {}};
+  return open_for_writing(full_name, true);
 }
 
 PlatformResult<std::size_t> HostPlatform::read(FileHandle h, std::span<std::uint8_t> into) {
-  for (;;) {
-    const ssize_t n = calls_.read(h, into.data(), into.size());
-    if (n >= 0) return {static_cast<std::size_t>(n), {}};
-    if (errno != EINTR) return {0, errno_status()};
-  }
+  OpenFile* open = find(h);
+  if (open == nullptr) return {0, failed(FailureKind::AccessDenied)};
+  return open->file.read(into);
 }
 
 PlatformResult<std::size_t> HostPlatform::write(FileHandle h, std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) {
-    const off_t here = calls_.lseek(h, 0, SEEK_CUR);
-    if (here < 0 || calls_.ftruncate(h, here) != 0) return {0, errno_status()};
-    return {0, {}};
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = calls_.write(h, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-      break;  // the disk is full: report the short count
-    } else {
-      return {done, errno_status()};
-    }
-  }
-  return {done, {}};
+  OpenFile* open = find(h);
+  if (open == nullptr || !open->writing) return {0, failed(FailureKind::AccessDenied)};
+  return open->file.write(bytes);
 }
 
 PlatformResult<std::uint64_t> HostPlatform::seek_to_end(FileHandle h) {
-  const off_t end = calls_.lseek(h, 0, SEEK_END);
-  if (end < 0) return {0, errno_status()};
-  return {static_cast<std::uint64_t>(end), {}};
+  OpenFile* open = find(h);
+  if (open == nullptr) return {0, failed(FailureKind::AccessDenied)};
+  return open->file.seek_to_end();
 }
 
-PlatformStatus HostPlatform::close(FileHandle h) {
-  if (calls_.close(h) != 0 && errno != EINTR) return errno_status();
+// Renames without replacing; where the file system cannot, links and then unlinks.
+PlatformStatus HostPlatform::move_noreplace(const std::string& from, const std::string& to) {
+  if (calls_->rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return errno_status();
+  if (calls_->link(from.c_str(), to.c_str()) != 0) return errno_status();
+  if (calls_->unlink(from.c_str()) != 0) {
+    const PlatformStatus failure = errno_status();
+    calls_->unlink(to.c_str());
+    return failure;
+  }
   return {};
 }
 
-PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
-  const HostName where = resolve(full_name);
-  if (!where.status.ok()) return where.status;
-  if (where.existing.empty()) return PlatformStatus::failed(FailureKind::FileNotFound);
-  seen_names_[where.key] = where.existing;  // a file created there later keeps its case
-  const std::string path = where.host_path();
-  struct stat st {};
-  if (calls_.stat(path.c_str(), &st) != 0) return errno_status();
-  if (S_ISDIR(st.st_mode) || !owner_may_write(st)) {
-    return PlatformStatus::failed(FailureKind::AccessDenied);
+// The complete new file takes its name in one step: linked in where it has none, or
+// renamed from its temporary name; over the file it replaces, by a rename.
+PlatformStatus HostPlatform::give_name(int fd, NewListing& listing) {
+  const std::string target = listing.folder + "/" + listing.name;
+  if (listing.temporary.empty()) {
+    if (!listing.replaces) {
+      return calls_->link_open_file(fd, target.c_str()) == 0 ? PlatformStatus{} : errno_status();
+    }
+    for (;;) {
+      listing.temporary = temporary_path(listing.folder);
+      if (calls_->link_open_file(fd, listing.temporary.c_str()) == 0) break;
+      const int error_number = errno;
+      listing.temporary.clear();
+      if (error_number != EEXIST) return status_from_errno(error_number);
+    }
   }
-  if (calls_.unlink(path.c_str()) != 0) return errno_status();
+  const PlatformStatus moved =
+      listing.replaces
+          ? (calls_->rename_replace(listing.temporary.c_str(), target.c_str()) == 0
+                 ? PlatformStatus{}
+                 : errno_status())
+          : move_noreplace(listing.temporary, target);
+  if (moved.ok()) listing.temporary.clear();
+  return moved;
+}
+
+void HostPlatform::release(FileHandle h, OpenFile& open) {
+  if (open.writing) {
+    if (!open.writing->temporary.empty()) calls_->unlink(open.writing->temporary.c_str());
+    if (open.writing->guard >= 0) calls_->close(open.writing->guard);
+  }
+  open_.erase(h);
+}
+
+PlatformStatus HostPlatform::close(FileHandle h) {
+  OpenFile* open = find(h);
+  if (open == nullptr) return failed(FailureKind::AccessDenied);
+  PlatformStatus status;
+  if (open->writing) {
+    // Its bytes are on the disk before the file bears the name.
+    status = open->file.finish_writing();
+    if (status.ok() && calls_->fdatasync(h) != 0) status = errno_status();
+    if (status.ok()) status = give_name(h, *open->writing);
+    if (status.ok()) {
+      NewListing& listing = *open->writing;
+      if (!listing.replaces) {
+        names_.note_added(listing.folder,
+                          {listing.name, upper_ascii(listing.name), EntryType::RegularFile, false});
+      }
+      names_.note_seen(listing.key, listing.name);
+      changed_folders_.insert(listing.folder);
+    }
+  }
+  if (calls_->close(h) != 0 && errno != EINTR && status.ok()) status = errno_status();
+  release(h, *open);
+  return status;
+}
+
+void HostPlatform::discard(FileHandle h) {
+  OpenFile* open = find(h);
+  if (open == nullptr) return;
+  calls_->close(h);
+  release(h, *open);
+}
+
+PlatformStatus HostPlatform::hold_for_run(FileHandle h) {
+  if (calls_->lock_exclusive(h) == 0) return {};
+  // Without whole-file locks on this file system, nobody can be held off.
+  return errno == EWOULDBLOCK ? failed(FailureKind::SharingViolation) : PlatformStatus{};
+}
+
+PlatformStatus HostPlatform::flush_changes() {
+  PlatformStatus first;
+  for (const std::string& folder : changed_folders_) {
+    const int fd = calls_->open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    PlatformStatus status;
+    if (fd < 0) {
+      status = errno_status();
+    } else {
+      if (calls_->fsync(fd) != 0) status = errno_status();
+      calls_->close(fd);
+    }
+    if (first.ok()) first = status;
+  }
+  changed_folders_.clear();
+  return first;
+}
+
+PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return resolved.status;
+  const HostName& where = resolved.value;
+  if (where.existing.empty()) return failed(FailureKind::FileNotFound);
+  names_.note_seen(where.key, where.existing);  // a file created there later keeps its case
+  const std::string path = where.path();
+  if (where.type == EntryType::Directory || !owner_may_write(*calls_, path)) {
+    return failed(FailureKind::AccessDenied);
+  }
+  if (calls_->unlink(path.c_str()) != 0) return errno_status();
+  names_.note_removed(where.folder, where.existing);
+  changed_folders_.insert(where.folder);
   return {};
 }
 
 PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_view new_name) {
   if (old_name.empty() || new_name.empty() || to_upper(old_name[0]) != to_upper(new_name[0])) {
-    return PlatformStatus::failed(FailureKind::NotSameDevice);
+    return failed(FailureKind::NotSameDevice);
   }
-  const HostName from = resolve(old_name);
-  if (!from.status.ok()) return from.status;
-  const HostName to = resolve(new_name);
-  if (!to.status.ok()) return to.status;
-  if (from.existing.empty()) return PlatformStatus::failed(FailureKind::FileNotFound);
-  if (!to.existing.empty() || to.component.empty()) {
-    return PlatformStatus::failed(FailureKind::AccessDenied);
-  }
-  seen_names_[from.key] = from.existing;
-  const std::string name = name_for_new_entry(to, from.existing);
-  const std::string old_path = from.host_path();
-  const std::string new_path = to.folder + "/" + name;
-  if (calls_.rename_noreplace(old_path.c_str(), new_path.c_str()) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return errno_status();
-    // The file system cannot rename without replacing: link, then unlink.
-    if (calls_.link(old_path.c_str(), new_path.c_str()) != 0) return errno_status();
-    if (calls_.unlink(old_path.c_str()) != 0) {
-      const PlatformStatus failed = errno_status();
-      calls_.unlink(new_path.c_str());
-      return failed;
-    }
-  }
-  seen_names_[to.key] = name;
+  const auto from_resolved = names_.resolve(old_name);
+  if (!from_resolved.ok()) return from_resolved.status;
+  const auto to_resolved = names_.resolve(new_name);
+  if (!to_resolved.ok()) return to_resolved.status;
+  const HostName& from = from_resolved.value;
+  const HostName& to = to_resolved.value;
+  if (from.existing.empty()) return failed(FailureKind::FileNotFound);
+  if (to.component.empty()) return failed(FailureKind::AccessDenied);
+  const std::string name = styled_like(to.component, from.existing);
+  // A name that exists in any case counts as existing, except that the run may give
+  // back a name it took away itself beside a twin that differs only in case.
+  const std::string* seen = names_.seen(to.key);
+  const bool taken = seen != nullptr ? names_.exact(to.folder, *seen) != nullptr ||
+                                           names_.exact(to.folder, name) != nullptr
+                                     : !to.existing.empty();
+  if (taken) return failed(FailureKind::AccessDenied);
+  names_.note_seen(from.key, from.existing);
+  const PlatformStatus moved = move_noreplace(from.path(), to.folder + "/" + name);
+  if (!moved.ok()) return moved;
+  names_.note_removed(from.folder, from.existing);
+  names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
+  names_.note_seen(to.key, name);
+  changed_folders_.insert(from.folder);
+  changed_folders_.insert(to.folder);
   return {};
 }
 
 PlatformResult<std::string> HostPlatform::find_first(std::string_view pattern,
                                                      DirectorySearch& search) {
   search.pending.clear();
-  const HostName where = resolve(pattern);
-  if (!where.status.ok()) return {{}, where.status};
-  for (const std::string& name :
-       list_folder(calls_, where.folder, EntryType::RegularFile, [&](const std::string& upper) {
-         return is_short_name(upper) && matches_pattern(where.component, upper);
-       })) {
-    search.pending.push_back(upper_ascii(name));
+  const auto resolved = names_.resolve(pattern);
+  if (!resolved.ok()) return {{}, resolved.status};
+  const HostName& where = resolved.value;
+  const auto listed = names_.entries(where.folder);
+  if (!listed.ok()) return {{}, listed.status};
+  for (const FolderEntry& e : *listed.value) {
+    if (e.type == EntryType::RegularFile && is_short_name(e.upper) &&
+        matches_pattern(where.component, e.upper)) {
+      search.pending.push_back(e.upper);
+    }
   }
-  std::stable_sort(search.pending.begin(), search.pending.end());
+  std::reverse(search.pending.begin(), search.pending.end());  // delivered from the back
   return find_next(search);
 }
 
 PlatformResult<std::string> HostPlatform::find_next(DirectorySearch& search) {
-  if (search.pending.empty()) return {{}, PlatformStatus::failed(FailureKind::FileNotFound)};
-  std::string name = std::move(search.pending.front());
-  search.pending.erase(search.pending.begin());
+  if (search.pending.empty()) return {{}, failed(FailureKind::FileNotFound)};
+  std::string name = std::move(search.pending.back());
+  search.pending.pop_back();
   return {std::move(name), {}};
 }
 
 PlatformResult<std::string> HostPlatform::current_directory(char drive) {
   const char letter = to_upper(drive);
-  if (drives_.find(letter) == drives_.end()) {
-    return {{}, PlatformStatus::failed(FailureKind::PathNotFound)};
-  }
+  if (drives_.find(letter) == drives_.end()) return {{}, failed(FailureKind::PathNotFound)};
   return {letter == current_drive_ ? current_directory_ : std::string(), {}};
 }
 

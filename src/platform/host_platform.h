@@ -1,11 +1,15 @@
-// The platform services on a POSIX host, with the board's drive letters mapped
-// onto host folders (see docs/host-mapping.md).
+// The platform services on a POSIX host, with the board's drive letters mapped onto
+// host folders (see docs/host-mapping.md).
 #pragma once
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/host_file.h"
+#include "platform/host_names.h"
 #include "platform/platform.h"
 #include "platform/system_calls.h"
 
@@ -23,6 +27,8 @@ class HostPlatform : public Platform {
 
   HostPlatform(const std::vector<DriveFolder>& drives, const std::string& working_directory,
                const SystemCalls& calls = posix_system_calls());
+  HostPlatform(HostPlatform&&) = default;
+  ~HostPlatform() override;
 
   PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
   PlatformResult<FileHandle> create_file(std::string_view full_name) override;
@@ -30,6 +36,9 @@ class HostPlatform : public Platform {
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
+  void discard(FileHandle h) override;
+  PlatformStatus hold_for_run(FileHandle h) override;
+  PlatformStatus flush_changes() override;
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
   PlatformResult<std::string> find_first(std::string_view pattern,
@@ -41,28 +50,39 @@ class HostPlatform : public Platform {
   DosVersion version() override { return {6, 22}; }
 
  private:
-  // Where a FullPath lies on the host: its folder and the entry its last component
-  // names, found without regard to case.
-  struct HostName {
-    PlatformStatus status;  // PathNotFound when the drive or a folder is missing
-    std::string folder;     // host path of the folder that holds the last component
-    std::string component;  // the last component as the FullPath spells it
-    std::string existing;   // the host entry it names, empty when there is none
-    std::string key;        // the FullPath with '\' separators, for the names seen
-    std::string host_path() const { return folder + "/" + existing; }
+  // A file open for writing: a new file in the folder of its name, which takes the
+  // name at its close.
+  struct NewListing {
+    std::string folder;
+    std::string name;       // the host name it takes
+    std::string key;        // the FullPath it was opened under
+    bool replaces = false;  // the name exists: the new file takes its place
+    int guard = -1;         // the file it replaces, locked until then
+    std::string temporary;  // the path of its temporary name, if it has one
   };
-  HostName resolve(std::string_view full_name) const;
-  std::string name_for_new_entry(const HostName& where, std::string_view model) const;
+  struct OpenFile {
+    explicit OpenFile(HostFile f) : file(f) {}
+    HostFile file;
+    std::unique_ptr<NewListing> writing;  // null for a file open for reading
+  };
 
-  const SystemCalls& calls_;
+  PlatformResult<FileHandle> open_for_writing(std::string_view full_name, bool create);
+  PlatformResult<FileHandle> open_for_reading(const HostName& where);
+  PlatformResult<int> new_file_in(const std::string& folder, std::string& temporary);
+  PlatformStatus give_name(int fd, NewListing& listing);
+  PlatformStatus move_noreplace(const std::string& from, const std::string& to);
+  std::string temporary_path(const std::string& folder);
+  void release(FileHandle h, OpenFile& open);
+  OpenFile* find(FileHandle h);
+
+  const SystemCalls* calls_;
   std::map<char, std::string> drives_;
   char current_drive_ = 'C';
   std::string current_directory_;
-  // The host name last seen at each FullPath, so that new names keep the board's case.
-  std::map<std::string, std::string> seen_names_;
+  HostNames names_;
+  std::map<FileHandle, OpenFile> open_;
+  std::set<std::string> changed_folders_;  // to be flushed
+  unsigned temporaries_made_ = 0;
 };
-
-// The component with the letter case of the model name, position by position.
-std::string styled_like(std::string_view component, std::string_view model);
 
 }  // namespace kestrune

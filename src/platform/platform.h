@@ -65,7 +65,7 @@ enum class StandardStream : std::uint8_t { Input = 0, Output = 1 };
 
 // The state of one directory search, between its first and its next matches.
 struct DirectorySearch {
-  std::vector<std::string> pending;  // matches not yet delivered, in delivery order
+  std::vector<std::string> pending;  // matches not yet delivered, the next one last
 };
 
 struct DosVersion {
@@ -86,7 +86,17 @@ class Platform {
   // the current position.
   virtual PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) = 0;
   virtual PlatformResult<std::uint64_t> seek_to_end(FileHandle h) = 0;
+  // A file opened for writing takes its name, with everything written to it, when it
+  // is closed; until then the name keeps what it had.
   virtual PlatformStatus close(FileHandle h) = 0;
+  // Gives the handle up without closing it as above: a file opened for writing never
+  // takes its name, and the name keeps what it had. Never fails.
+  virtual void discard(FileHandle h) = 0;
+  // Holds an open file against every other run for as long as it stays open; a
+  // sharing violation when another run holds it.
+  virtual PlatformStatus hold_for_run(FileHandle h) = 0;
+  // Puts every file closed and every name changed so far on stable storage.
+  virtual PlatformStatus flush_changes() = 0;
   virtual PlatformStatus delete_file(std::string_view full_name) = 0;
   virtual PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) = 0;
   // Ordinary files only, each name upper case as name part, dot and extension.

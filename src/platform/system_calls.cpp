@@ -1,7 +1,10 @@
 #include "platform/system_calls.h"
 
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace kestrune {
 
@@ -10,8 +13,14 @@ namespace {
 int open_file(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
+int reserve(int fd, off_t offset, off_t length) {
+  return ::fallocate(fd, 0, offset, length);
+}
 int set_lock(int fd, struct flock* lock) {
   return ::fcntl(fd, F_SETLK, lock);
+}
+int lock_exclusive(int fd) {
+  return ::flock(fd, LOCK_EX | LOCK_NB);
 }
 int stat_path(const char* path, struct stat* into) {
   return ::stat(path, into);
@@ -19,13 +28,40 @@ int stat_path(const char* path, struct stat* into) {
 int rename_noreplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
+int rename_replace(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+// Linking an open file by its descriptor needs no privilege through /proc.
+int link_open_file(int fd, const char* to) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
 
 }  // namespace
 
 const SystemCalls& posix_system_calls() {
   static const SystemCalls calls{
-      open_file, ::close,  ::read,           ::write, ::lseek,   ::ftruncate, set_lock,
-      stat_path, ::unlink, rename_noreplace, ::link,  ::opendir, ::readdir,   ::closedir,
+      .open = open_file,
+      .close = ::close,
+      .read = ::read,
+      .write = ::write,
+      .lseek = ::lseek,
+      .ftruncate = ::ftruncate,
+      .fallocate = reserve,
+      .fdatasync = ::fdatasync,
+      .fsync = ::fsync,
+      .set_lock = set_lock,
+      .lock_exclusive = lock_exclusive,
+      .fstat = ::fstat,
+      .stat = stat_path,
+      .unlink = ::unlink,
+      .rename_noreplace = rename_noreplace,
+      .rename_replace = rename_replace,
+      .link = ::link,
+      .link_open_file = link_open_file,
+      .opendir = ::opendir,
+      .readdir = ::readdir,
+      .closedir = ::closedir,
   };
   return calls;
 }

@@ -1,6 +1,7 @@
 // The POSIX calls the host platform makes, as a table of functions: the host uses the
 // real ones, and a test can put its own in place of any of them to make the host meet
-// a failure (a full disk, a file system without no-replace renames) on demand.
+// a failure (a full disk, a file system without no-replace renames, a crash at any
+// call) on demand, or to record the order of the calls.
 #pragma once
 
 #include <dirent.h>
@@ -17,13 +18,24 @@ struct SystemCalls {
   ssize_t (*write)(int fd, const void* bytes, size_t count);
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*ftruncate)(int fd, off_t length);
+  // fallocate with mode 0: the blocks of the range are reserved on the disk.
+  int (*fallocate)(int fd, off_t offset, off_t length);
+  int (*fdatasync)(int fd);
+  int (*fsync)(int fd);
   // fcntl(fd, F_SETLK, lock): an advisory record lock, never waiting.
   int (*set_lock)(int fd, struct flock* lock);
+  // flock(fd, LOCK_EX | LOCK_NB): a whole-file lock of one open file, never waiting.
+  int (*lock_exclusive)(int fd);
+  int (*fstat)(int fd, struct stat* into);
   int (*stat)(const char* path, struct stat* into);
   int (*unlink)(const char* path);
   // renameat2 with RENAME_NOREPLACE.
   int (*rename_noreplace)(const char* from, const char* to);
+  // rename: replaces what bears the new name, in one step.
+  int (*rename_replace)(const char* from, const char* to);
   int (*link)(const char* from, const char* to);
+  // Gives an open file without a name (O_TMPFILE) the name `to`, never replacing.
+  int (*link_open_file)(int fd, const char* to);
   DIR* (*opendir)(const char* path);
   dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);

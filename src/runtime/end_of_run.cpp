@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "errors/error_report.h"
+#include "errors/failure_table.h"
 #include "files/channels.h"
 #include "runtime/runtime.h"
 
@@ -14,8 +15,9 @@ void show_report(Runtime& rt, const RunError& error) {
   rt.console.direct_output(error_report_bytes(error));
 }
 
-// Closes every open channel, from the highest number down. A failure frees its
-// channel all the same, is reported with its own report, and closing goes on.
+// Closes every open channel, from the highest number down, then flushes what the run
+// changed to stable storage. A failure frees its channel all the same, is reported
+// with its own report, and closing goes on.
 void close_all(Runtime& rt, Address closing, std::optional<RunError>& reported) {
   const auto numbers = rt.channels.open_numbers();
   for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
@@ -27,6 +29,13 @@ void close_all(Runtime& rt, Address closing, std::optional<RunError>& reported) 
       show_report(rt, located);
       if (!reported) reported = located;
     }
+  }
+  // Everything the run wrote and renamed is on stable storage before it exits.
+  const PlatformStatus flushed = rt.platform.flush_changes();
+  if (!flushed.ok()) {
+    const RunError located{run_error_for(FileOperation::Transfer, flushed), closing};
+    show_report(rt, located);
+    if (!reported) reported = located;
   }
 }
 

@@ -7,8 +7,9 @@ namespace kestrune {
 
 struct Runtime;
 
-// Closes every channel still open (a failure there is reported at `closing`),
-// blanks the last row and shows the cursor again.
+// Closes every channel still open and puts what the run wrote on stable storage (a
+// failure there is reported at `closing`), blanks the last row and shows the cursor
+// again.
 void end_run(Runtime& rt, Address closing);
 // Shows the ErrorReport, closes every channel, shows the key prompt when the run
 // is on the console, and ends as end_run does.

@@ -264,7 +264,6 @@ TEST(ErrorReport, PlatformFailuresAndDeviceFaultsGiveTheirRunErrors) {
       {Op::CreateOutput, S::CreateFile, 1, failed(K::AccessDenied), 75},
       {Op::CreateOutput, S::CreateFile, 1, failed(K::FileNotFound), 53},
       {Op::CreateOutput, S::CreateFile, 1, failed(K::NoHandleFree), 67},
-      {Op::CreateOutput, S::OpenFile, 2, failed(K::FileNotFound), 53},  // the second open
       {Op::Read, S::Read, 1, failed(K::SharingViolation), 70},
       {Op::Read, S::Read, 1, failed(K::LockViolation), 70},
       {Op::Read, S::Read, 1, failed(K::AccessDenied), 75},

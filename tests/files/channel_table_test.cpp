@@ -24,7 +24,7 @@ TEST(ChannelTableTest, OpenNumbersAreAscending) {
   EXPECT_EQ(runtime.rt.channels.open_numbers(), (std::vector<int>{1, 3, 200}));
 }
 
-TEST(ChannelTableTest, AnOwnedFileIsClosedWhenItGoesAwayUnlessReleased) {
+TEST(ChannelTableTest, AnOwnedFileIsGivenUpWhenItGoesAwayUnlessReleased) {
   TempFolder board;
   board.write("in.txt", "x");
   BoardRuntime runtime(board);
@@ -38,20 +38,21 @@ TEST(ChannelTableTest, AnOwnedFileIsClosedWhenItGoesAwayUnlessReleased) {
     released = handed.release();
     EXPECT_EQ(handed.get(), kNoHandle);
   }
-  EXPECT_EQ(platform.calls(PlatformCall::Close), 1) << "only the moved-to owner closes";
+  EXPECT_EQ(platform.calls(PlatformCall::Discard), 1) << "only the moved-to owner gives it up";
+  EXPECT_EQ(platform.calls(PlatformCall::Close), 0);
   EXPECT_TRUE(platform.close(released).ok());
-  EXPECT_EQ(platform.calls(PlatformCall::Close), 2);
+  EXPECT_EQ(platform.calls(PlatformCall::Close), 1);
 }
 
-TEST(ChannelTableTest, RemovingAChannelClosesItsFile) {
+TEST(ChannelTableTest, RemovingAChannelGivesUpItsFile) {
   TempFolder board;
   board.write("in.txt", "x");
   BoardRuntime runtime(board);
   open_channel(runtime.rt.channels, "in.txt", 1, -1, 1);
   open_channel(runtime.rt.channels, "in.txt", 2, -1, 1);
-  const int closes = runtime.platform.calls(PlatformCall::Close);
+  const int given_up = runtime.platform.calls(PlatformCall::Discard);
   runtime.rt.channels.remove(2);
-  EXPECT_EQ(runtime.platform.calls(PlatformCall::Close), closes + 1);
+  EXPECT_EQ(runtime.platform.calls(PlatformCall::Discard), given_up + 1);
   EXPECT_EQ(runtime.rt.channels.open_numbers(), std::vector<int>{1});
 }
 

@@ -32,10 +32,14 @@ using test::code_of;
 
 using Sizes = std::vector<std::size_t>;
 
-// A board whose out.txt is open for output on channel 3.
+// A board whose out.txt is open for output on channel 3. The run reads a folder once,
+// so the other files of the board are there before it.
 struct OutputBoard {
-  explicit OutputBoard(const char* old_contents = nullptr) {
+  explicit OutputBoard(const char* old_contents = nullptr,
+                       const std::vector<std::pair<std::string, std::string>>& others = {}) {
     if (old_contents != nullptr) board.write("out.txt", old_contents);
+    for (const auto& [name, bytes] : others)
+      board.write(name, bytes);
     open_channel(rt.channels, "out.txt", 3, -1, kOutput);
   }
   void write(const std::string& text, bool line_end = false) {
@@ -65,7 +69,7 @@ TEST(TextOutputTest, BytesReachTheFileIn512BytePieces) {
   EXPECT_EQ(b.platform.write_sizes(), Sizes{}) << "a full block waits for a further byte";
   b.write(text.substr(512, 1));
   EXPECT_EQ(b.platform.write_sizes(), (Sizes{0, 512})) << "the cut, then the full block";
-  EXPECT_EQ(b.file(), text.substr(0, 512));
+  EXPECT_FALSE(b.board.exists("out.txt")) << "a new file takes its name when it is complete";
   b.write(text.substr(513));
   EXPECT_EQ(b.platform.write_sizes(), (Sizes{0, 512}));
   close_channels(b.rt.channels, {3});
@@ -73,7 +77,7 @@ TEST(TextOutputTest, BytesReachTheFileIn512BytePieces) {
   EXPECT_EQ(b.file(), text);
 }
 
-TEST(TextOutputTest, OldContentsStayUntilTheFirstWriteOut) {
+TEST(TextOutputTest, OldContentsStayUntilTheNewFileIsComplete) {
   OutputBoard b("old line\r\nmore\r\n");
   b.write(std::string(300, 'n'), true);
   // A second channel sees the old contents: nothing has been written out yet.
@@ -85,7 +89,8 @@ TEST(TextOutputTest, OldContentsStayUntilTheFirstWriteOut) {
   EXPECT_EQ(b.file(), "old line\r\nmore\r\n");
 
   b.write(std::string(300, 'n'), true);  // passes 512 bytes: the first write-out
-  EXPECT_EQ(b.file(), std::string(302, 'n').replace(300, 2, "\r\n") + std::string(210, 'n'));
+  EXPECT_EQ(b.platform.write_sizes(), (Sizes{0, 512}));
+  EXPECT_EQ(b.file(), "old line\r\nmore\r\n") << "the name keeps the old file until the close";
   close_channels(b.rt.channels, {3});
   const std::string line302 = std::string(300, 'n') + "\r\n";
   EXPECT_EQ(b.file(), line302 + line302);
@@ -130,8 +135,7 @@ TEST(TextOutputTest, TextIsWrittenAsItStands) {
 }
 
 TEST(TextOutputTest, SelectOutputNeedsAnOpenOutputChannel) {
-  OutputBoard b;
-  b.board.write("in.txt", "abc\r\n");
+  OutputBoard b(nullptr, {{"in.txt", "abc\r\n"}});
   open_channel(b.rt.channels, "in.txt", 1, -1, kInput);
   for (int number : {7, 0, 256, -1}) {
     SCOPED_TRACE(number);
@@ -203,7 +207,7 @@ TEST(TextOutputTest, AFileOpenOnAnyChannelCannotBeOpenedForOutput) {
   }
 }
 
-TEST(TextOutputTest, DiskFullClosesTheChannelAndLosesThatBlock) {
+TEST(TextOutputTest, DiskFullFreesTheChannelAndTheNameKeepsItsFile) {
   struct Row {
     const char* what;
     std::size_t bytes;  // written before the close
@@ -230,10 +234,10 @@ TEST(TextOutputTest, DiskFullClosesTheChannelAndLosesThatBlock) {
     EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {3}); }),
               row.fails_at_close ? err::kDiskFull : 0);
     EXPECT_TRUE(b.rt.channels.open_numbers().empty());
-    // What the earlier blocks and the short write put there stays.
-    const std::size_t kept = 512 * static_cast<std::size_t>(row.short_call - 2) + row.written;
-    EXPECT_EQ(b.file(), text.substr(0, kept));
-    EXPECT_EQ(b.platform.calls(PlatformCall::Close), 1) << "the file was closed";
+    // The unfinished new file never takes the name: it keeps what it held.
+    EXPECT_EQ(b.file(), "old contents that go\r\n");
+    EXPECT_EQ(b.platform.calls(PlatformCall::Close), 0);
+    EXPECT_EQ(b.platform.calls(PlatformCall::Discard), 1) << "the new file was given up";
   }
 }
 
@@ -325,7 +329,7 @@ TEST(TextOutputTest, AFailedMoveToTheEndKeepsTheChannelOpen) {
       PlatformCall::SeekToEnd, 1, PlatformStatus::failed(FailureKind::AccessDenied), {}});
   EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {3}); }), err::kBadRecordNumber);
   EXPECT_EQ(b.rt.channels.open_numbers(), std::vector<int>{3});
-  EXPECT_EQ(b.file(), "line\r\n") << "the block was written out before the move";
+  EXPECT_EQ(b.platform.write_sizes(), (Sizes{0, 6})) << "the block was written out before the move";
   b.write("more", true);
   close_channels(b.rt.channels, {3});
   EXPECT_EQ(b.file(), "line\r\nmore\r\n");
@@ -337,63 +341,43 @@ TEST(TextOutputTest, OpeningForOutputFailsWithItsRunErrors) {
     const char* what;
     std::vector<PlannedFailure> faults;
     std::uint16_t error;
-    bool file_left;  // an empty out.txt remains
   };
   using PS = PlatformStatus;
   using FK = FailureKind;
   const std::vector<Row> rows = {
       {"open: sharing",
        {{PlatformCall::OpenFile, 1, PS::failed(FK::SharingViolation), {}}},
-       err::kPermissionDenied,
-       false},
+       err::kPermissionDenied},
       {"open: lock",
        {{PlatformCall::OpenFile, 1, PS::failed(FK::LockViolation), {}}},
-       err::kPermissionDenied,
-       false},
+       err::kPermissionDenied},
       {"open: access denied",
        {{PlatformCall::OpenFile, 1, PS::failed(FK::AccessDenied), {}}},
-       err::kPathFileAccessError,
-       false},
+       err::kPathFileAccessError},
       {"open: path not found",
        {{PlatformCall::OpenFile, 1, PS::failed(FK::PathNotFound), {}}},
-       err::kPathNotFound,
-       false},
+       err::kPathNotFound},
       {"open: no handle free",
        {{PlatformCall::OpenFile, 1, PS::failed(FK::NoHandleFree), {}}},
-       err::kTooManyFiles,
-       false},
+       err::kTooManyFiles},
       {"open: drive not ready",
        {{PlatformCall::OpenFile, 1, PS::critical(DeviceFault::DriveNotReady), {}}},
-       err::kDiskNotReady,
-       false},
+       err::kDiskNotReady},
       {"create: no directory entry",
        {{PlatformCall::CreateFile, 1, PS::failed(FK::NoDirectoryEntry), {}}},
-       err::kTooManyFiles,
-       false},
+       err::kTooManyFiles},
       {"create: file not found",
        {{PlatformCall::CreateFile, 1, PS::failed(FK::FileNotFound), {}}},
-       err::kFileNotFound,
-       false},
+       err::kFileNotFound},
       {"create: access denied",
        {{PlatformCall::CreateFile, 1, PS::failed(FK::AccessDenied), {}}},
-       err::kPathFileAccessError,
-       false},
+       err::kPathFileAccessError},
       {"create: no handle free",
        {{PlatformCall::CreateFile, 1, PS::failed(FK::NoHandleFree), {}}},
-       err::kTooManyFiles,
-       false},
+       err::kTooManyFiles},
       {"create: write-protected",
        {{PlatformCall::CreateFile, 1, PS::critical(DeviceFault::WriteProtected), {}}},
-       err::kPermissionDenied,
-       false},
-      {"reopen: file not found",
-       {{PlatformCall::OpenFile, 2, PS::failed(FK::FileNotFound), {}}},
-       err::kFileNotFound,
-       true},
-      {"reopen: no handle free",
-       {{PlatformCall::OpenFile, 2, PS::failed(FK::NoHandleFree), {}}},
-       err::kTooManyFiles,
-       true},
+       err::kPermissionDenied},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -404,11 +388,19 @@ TEST(TextOutputTest, OpeningForOutputFailsWithItsRunErrors) {
     EXPECT_EQ(code_of([&] { open_channel(runtime.rt.channels, "out.txt", 3, -1, kOutput); }),
               row.error);
     EXPECT_TRUE(runtime.rt.channels.open_numbers().empty());
-    EXPECT_EQ(board.exists("out.txt"), row.file_left);
-    if (row.file_left) {
-      EXPECT_EQ(board.read("out.txt"), "");
-    }
+    EXPECT_FALSE(board.exists("out.txt")) << "a failed open leaves no file";
   }
+  // A new file is written under the handle of its creation: it is not closed and
+  // opened again, so it never stands empty under its name.
+  TempFolder board;
+  BoardRuntime runtime(board);
+  open_channel(runtime.rt.channels, "out.txt", 3, -1, kOutput);
+  EXPECT_EQ(runtime.platform.calls(PlatformCall::OpenFile), 1);
+  EXPECT_EQ(runtime.platform.calls(PlatformCall::CreateFile), 1);
+  EXPECT_EQ(runtime.platform.calls(PlatformCall::Close), 0);
+  EXPECT_FALSE(board.exists("out.txt"));
+  close_channels(runtime.rt.channels, {3});
+  EXPECT_EQ(board.read("out.txt"), "");
 }
 
 TEST(TextOutputTest, TheHostRefusesReadOnlyFilesFoldersAndMissingDirectories) {

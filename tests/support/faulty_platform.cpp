@@ -44,10 +44,28 @@ PlatformResult<std::uint64_t> FaultyPlatform::seek_to_end(FileHandle h) {
 
 PlatformStatus FaultyPlatform::close(FileHandle h) {
   if (const PlannedFailure* f = planned(PlatformCall::Close)) {
-    inner_.close(h);  // the handle is gone all the same
+    inner_.discard(h);  // the handle is gone all the same, and a new file nameless
     return f->status;
   }
   return inner_.close(h);
+}
+
+void FaultyPlatform::discard(FileHandle h) {
+  planned(PlatformCall::Discard);  // counted; giving up a handle never fails
+  inner_.discard(h);
+}
+
+PlatformStatus FaultyPlatform::hold_for_run(FileHandle h) {
+  if (const PlannedFailure* f = planned(PlatformCall::HoldForRun)) return f->status;
+  return inner_.hold_for_run(h);
+}
+
+PlatformStatus FaultyPlatform::flush_changes() {
+  if (const PlannedFailure* f = planned(PlatformCall::FlushChanges)) {
+    inner_.flush_changes();
+    return f->status;
+  }
+  return inner_.flush_changes();
 }
 
 PlatformStatus FaultyPlatform::delete_file(std::string_view full_name) {

@@ -19,6 +19,9 @@ enum class PlatformCall : std::uint8_t {
   Write,
   SeekToEnd,
   Close,
+  Discard,
+  HoldForRun,
+  FlushChanges,
   DeleteFile,
   RenameFile,
   FindFirst,
@@ -50,6 +53,9 @@ class FaultyPlatform : public Platform {
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
+  void discard(FileHandle h) override;
+  PlatformStatus hold_for_run(FileHandle h) override;
+  PlatformStatus flush_changes() override;
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
   PlatformResult<std::string> find_first(std::string_view pattern,

@@ -19,6 +19,9 @@ class MemoryPlatform : public Platform {
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
+  void discard(FileHandle h) override { close(h); }
+  PlatformStatus hold_for_run(FileHandle) override { return {}; }
+  PlatformStatus flush_changes() override { return {}; }
   PlatformStatus delete_file(std::string_view) override { return {}; }
   PlatformStatus rename_file(std::string_view, std::string_view) override { return {}; }
   PlatformResult<std::string> find_first(std::string_view, DirectorySearch&) override {
