@@ -4,12 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include "errors/error_report.h"
 #include "errors/run_error.h"
 
 namespace kestrune::test {
@@ -42,13 +46,29 @@ BinaryRun run_binary(const fs::path& drive_c, const std::map<std::string, std::s
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(out_file, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   result.stdout_bytes = s.str();
   return result;
+}
+
+std::string report_bytes(std::string_view message, Address address) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04X:%04X", kErrorSegment, static_cast<unsigned>(address));
+  return "\r\n" + std::string(message) + " in line 0 of module KESTRUNE at address " + digits +
+         "\r\n";
 }
 
 std::uint16_t code_of(const std::function<void()>& call) {

@@ -35,12 +35,17 @@ struct BoardRuntime {
 struct BinaryRun {
   int exit_code = -1;
   std::string stdout_bytes;
+  bool timed_out = false;  // killed after the time allowed: it hung
 };
 
 // Runs the built kestrune with KESTRUNE_DRIVE_C set to the folder, standard output
-// redirected to a file and standard input from /dev/null.
+// redirected to a file and standard input from /dev/null. A run that has not ended
+// after 20 seconds is killed.
 BinaryRun run_binary(const std::filesystem::path& drive_c,
                      const std::map<std::string, std::string>& extra_env = {});
+
+// The error report as the run writes it: CR LF, the report line, CR LF.
+std::string report_bytes(std::string_view message, Address address);
 
 // The code of the RunError the call raises, or 0 when it raises none.
 std::uint16_t code_of(const std::function<void()>& call);

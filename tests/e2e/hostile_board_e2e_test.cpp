@@ -1,0 +1,199 @@
+// The built program on boards that a careless sysop, a script or a hostile user with
+// write access to an area folder can make: special files where listings belong,
+// symbolic links, names that differ only in case, wildcards in an area prefix.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "listing/step_addresses.h"
+#include "support/test_support.h"
+
+namespace kestrune {
+namespace {
+
+using test::printable;
+using test::report_bytes;
+using test::run_binary;
+using test::TempFolder;
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+const std::string kListing = "ZIP.EXE  Archiver\r\nARC.EXE  Archiver\r\n";
+const std::string kSorted = "ARC.EXE  Archiver\r\nZIP.EXE  Archiver\r\n";
+
+// Every file of the board with its bytes, and what each other entry is.
+std::map<std::string, std::string> snapshot(const TempFolder& board) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(board.path())) {
+    const std::string rel = fs::relative(e.path(), board.path()).string();
+    if (e.is_symlink()) {
+      out[rel] = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_fifo()) {
+      out[rel] = "fifo";
+    } else if (e.is_regular_file()) {
+      out[rel] = board.read(rel);
+    } else if (e.is_directory()) {
+      out[rel] = "folder";
+    }
+  }
+  return out;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(HostileBoard, SpecialFilesEndTheRunAtOnceAndTouchNothing) {
+  enum class Special { Fifo, LinkToZero };
+  struct Row {
+    const char* what;
+    std::string name;  // where in the odd area the special file stands
+    bool listing;      // the odd area also has a regular files.bbs
+    std::string message;
+    Address address;
+  };
+  const std::vector<Row> rows = {
+      {"as the listing", "odd/files.bbs", false, "Path/File access error", at::OpenBackup},
+      {"as the backup, no listing", "odd/files.bak", false, "Path/File access error",
+       at::OpenBackup},
+      {"as the backup beside a listing", "odd/files.bak", true, "File already exists",
+       at::RenameListing},
+      {"as the control file", "opus/kestrune.ctl", false, "Path/File access error",
+       at::OpenControlFile},
+  };
+  for (const Row& row : rows) {
+    for (const Special special : {Special::Fifo, Special::LinkToZero}) {
+      SCOPED_TRACE(std::string(row.what) + (special == Special::Fifo ? ", a FIFO" : ", /dev/zero"));
+      TempFolder board;
+      board.make_folder("odd");
+      board.make_folder("opus");
+      if (row.name != "opus/kestrune.ctl") {
+        board.write("opus/kestrune.ctl", "c:\\first\\\r\nc:\\odd\\\r\nc:\\last\\\r\n");
+      }
+      board.write("first/files.bbs", kListing);
+      board.write("last/files.bbs", kListing);
+      if (row.listing) board.write("odd/files.bbs", kListing);
+      const fs::path special_path = board.path() / row.name;
+      if (special == Special::Fifo) {
+        ASSERT_EQ(mkfifo(special_path.c_str(), 0644), 0);
+      } else {
+        fs::create_symlink("/dev/zero", special_path);
+      }
+      const auto before = snapshot(board);
+
+      const auto result = run_binary(board.path());
+      ASSERT_FALSE(result.timed_out) << "the run hung";
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_TRUE(ends_with(result.stdout_bytes, report_bytes(row.message, row.address)))
+          << printable(result.stdout_bytes);
+      auto after = snapshot(board);
+      if (row.address != at::OpenControlFile) {
+        // The area before it was sorted; nothing else changed.
+        EXPECT_EQ(after["first/files.bbs"], kSorted);
+        EXPECT_EQ(after["first/files.bak"], kListing);
+        after.erase("first/files.bak");
+        after["first/files.bbs"] = kListing;
+      }
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+TEST(HostileBoard, ASymbolicLinkIsNeverWrittenThrough) {
+  TempFolder outside;
+  outside.write("secret.txt", "not a listing\r\n");
+  const fs::path secret = outside.path() / "secret.txt";
+  struct Row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // regular files of the area
+  };
+  const std::vector<Row> rows = {
+      {"a twin of a regular FILES.BBS", {{"area/FILES.BBS", kListing}}},
+      {"the only listing", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+    board.make_folder("area");
+    for (const auto& [name, bytes] : row.files)
+      board.write(name, bytes);
+    fs::create_symlink(secret, board.path() / "area/files.bbs");
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      const auto result = run_binary(board.path());
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.stdout_bytes.find(" in line 0 of module"), std::string::npos)
+          << printable(result.stdout_bytes);
+      EXPECT_EQ(outside.read("secret.txt"), "not a listing\r\n");
+    }
+    if (row.files.empty()) {
+      // The sysop's link was read once, then the area got a listing of its own.
+      EXPECT_EQ(board.list("area"), (Names{"files.bak", "files.bbs"}));
+      EXPECT_EQ(board.read("area/files.bbs"), "not a listing\r\n");
+      EXPECT_FALSE(fs::is_symlink(board.path() / "area/files.bak"));
+    } else {
+      EXPECT_EQ(board.read("area/FILES.BBS"), kSorted);
+      EXPECT_EQ(board.read("area/FILES.BAK"), kSorted);
+      EXPECT_TRUE(fs::is_symlink(board.path() / "area/files.bbs"));
+    }
+  }
+}
+
+TEST(HostileBoard, NamesThatDifferOnlyInCaseNeverLoseAListing) {
+  const std::string other = "OTHER.ZIP  the second listing\r\nANOTHER.ZIP  of the twins\r\n";
+  struct Row {
+    const char* what;
+    bool dangling;  // FILES.BBS is a link that leads nowhere, else a second listing
+  };
+  for (const Row& row : {Row{"two regular listings", false}, Row{"a dangling twin", true}}) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+    board.write("area/files.bbs", kListing);
+    if (row.dangling) {
+      fs::create_symlink(board.path() / "nowhere", board.path() / "area/FILES.BBS");
+    } else {
+      board.write("area/FILES.BBS", other);
+    }
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      const auto result = run_binary(board.path());
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.stdout_bytes.find(" in line 0 of module"), std::string::npos)
+          << printable(result.stdout_bytes);
+    }
+    if (row.dangling) {
+      EXPECT_EQ(board.read("area/files.bbs"), kSorted);
+      EXPECT_EQ(board.read("area/files.bak"), kSorted);
+      EXPECT_TRUE(fs::is_symlink(board.path() / "area/FILES.BBS"));
+    } else {
+      // The upper-case listing is the one sorted; the other keeps its bytes.
+      const std::string other_sorted =
+          "ANOTHER.ZIP  of the twins\r\nOTHER.ZIP  the second listing\r\n";
+      EXPECT_EQ(board.read("area/FILES.BBS"), other_sorted);
+      EXPECT_EQ(board.read("area/FILES.BAK"), other_sorted);
+      EXPECT_EQ(board.read("area/files.bbs"), kListing);
+    }
+  }
+}
+
+TEST(HostileBoard, AWildcardInAnAreaPrefixDeletesNothing) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\bbs\\a\\*\r\n");
+  for (const char* name : {"users.bak", "config.bak", "files.bak", "files.bbs"})
+    board.write(std::string("bbs/a/") + name, name);
+  const auto before = snapshot(board);
+  const auto result = run_binary(board.path());
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(ends_with(result.stdout_bytes, report_bytes("Bad file name", at::DeleteBackup)))
+      << printable(result.stdout_bytes);
+  EXPECT_EQ(snapshot(board), before);
+}
+
+}  // namespace
+}  // namespace kestrune
