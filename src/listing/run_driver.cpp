@@ -71,10 +71,13 @@ class RunDriver {
 
   // A run that ends with a report in the middle of an area gives that area its
   // previous listing back under its own name: the unfinished new listing is dropped
-  // and the backup renamed back. The report itself is unchanged.
+  // and the backup renamed back. Only an area that had neither a listing nor a backup
+  // keeps what was written to its new listing. The report itself is unchanged.
   void put_area_back() {
-    if (!backup_holds_listing_) return;
-    rt_.channels.remove(kListingChannel);  // it never takes its name
+    if (area_.had_listing || area_.backup_holds_listing) {
+      rt_.channels.remove(kListingChannel);  // it never takes its name
+    }
+    if (!area_.backup_holds_listing) return;
     try {
       close_channel(rt_.channels, kBackupChannel);
       rename_file(rt_.channels, backup_path_, listing_path_);
@@ -123,7 +126,7 @@ class RunDriver {
   }
 
   void sort_one_area() {
-    backup_holds_listing_ = false;
+    area_ = {};
     step([&] {
       rt_.performing(at::ReadAreaPrefix);
       read_item(rt_.channels, kControlChannel, prefix_);
@@ -139,18 +142,22 @@ class RunDriver {
       refuse_wildcards();
       // Without a listing the backup is the only copy of it: it is kept, passed over
       // as a missing file is, and the new listing is written from it.
-      if (!any_file_matches(rt_.platform, listing_path_)) raise_run_error(err::kFileNotFound);
+      area_.had_listing = any_file_matches(rt_.platform, listing_path_);
+      if (!area_.had_listing) {
+        area_.backup_holds_listing = any_file_matches(rt_.platform, backup_path_);
+        raise_run_error(err::kFileNotFound);
+      }
       delete_matching(rt_.channels, backup_path_);
     });
     step([&] {
       rt_.performing(at::RenameListing);
       rename_file(rt_.channels, listing_path_, backup_path_);
-      backup_holds_listing_ = true;
+      area_.backup_holds_listing = true;
     });
     step([&] {
       rt_.performing(at::OpenBackup);
       open_for_input(rt_.channels, backup_path_, kBackupChannel);
-      backup_holds_listing_ = true;
+      area_.backup_holds_listing = true;
     });
     step([&] {
       rt_.performing(at::OpenListing);
@@ -167,7 +174,7 @@ class RunDriver {
     step([&] {
       rt_.performing(at::CloseAreaChannels);
       close_channels(rt_.channels, {kBackupChannel, kListingChannel});
-      backup_holds_listing_ = false;
+      area_ = {};
     });
   }
 
@@ -185,8 +192,12 @@ class RunDriver {
   std::string prefix_;
   std::string backup_path_;
   std::string listing_path_;
-  // The area's previous listing is in its backup, and its new one not yet complete.
-  bool backup_holds_listing_ = false;
+  // What the run knows of the area it is handling, to put it back after a report.
+  struct AreaState {
+    bool had_listing = false;           // a listing was there when the area began
+    bool backup_holds_listing = false;  // the previous listing is in the backup
+  };
+  AreaState area_;
 };
 
 }  // namespace

@@ -36,8 +36,12 @@ void TempFolder::write(const std::string& relative, const std::string& bytes) co
 }
 
 std::string TempFolder::read(const std::string& relative) const {
-  std::ifstream in(path_ / relative, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + relative);
+  return read_path(path_ / relative);
+}
+
+std::string TempFolder::read_path(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

@@ -1,0 +1,50 @@
+// The board the fault and crash sweeps run on, and what may stand on it afterwards:
+// four areas, one with an old backup, one with a listing of many 512-byte blocks, one
+// on its first run, and one with only the backup an ended run left.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/temp_folder.h"
+
+namespace kestrune::test {
+
+struct SweepArea {
+  std::string folder;   // the area's folder below the board
+  std::string listing;  // host name of its listing
+  std::string backup;   // host name of its backup
+  std::string previous;            // the listing before any run
+  std::string old_backup;          // the backup before any run, or empty for none
+  bool has_listing = true;         // false: only the backup stands (it is `previous`)
+  std::string sorted;              // the listing after a run, filled in by sorted_by()
+};
+
+class SweepBoard {
+ public:
+  SweepBoard();
+  const std::vector<SweepArea>& areas() const { return areas_; }
+  // Writes the board, as before any run, into an empty folder.
+  void write_to(const TempFolder& folder) const;
+  // Fills in each area's sorted listing from a run without faults.
+  void learn_sorted_from(const TempFolder& folder);
+
+  // After a run that ended with or without a report: every area has its previous or
+  // its sorted listing under its name, or is as it was. With `crashed`, an area may
+  // also have no listing and its previous one in the backup. Empty when that holds,
+  // else what is wrong.
+  std::string check_kept(const TempFolder& folder, bool crashed) const;
+  // After a run without faults: every area sorted, with only its backup beside it.
+  std::string check_sorted(const TempFolder& folder) const;
+
+ private:
+  std::vector<SweepArea> areas_;
+};
+
+// A whole run in this process on the board, through the given platform. Returns the
+// redirected screen stream.
+std::string run_in_process(Platform& platform);
+
+}  // namespace kestrune::test
