@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 #include "listing/run_driver.h"
+#include "platform/bytes.h"
+#include "platform/dos_wildcard.h"
 #include "runtime/runtime.h"
 #include "support/console_doubles.h"
 
@@ -74,7 +76,11 @@ std::string SweepBoard::check_kept(const TempFolder& folder, bool crashed) const
     const fs::path backup = dir / a.backup;
     for (const auto& e : fs::directory_iterator(dir)) {
       const std::string name = e.path().filename().string();
-      if (name != a.listing && name != a.backup) wrong += a.folder + ": a stray " + name + "; ";
+      // A crash may leave a file that no search can see, for the next run to remove.
+      const bool unseen = crashed && !is_short_name(upper_ascii(name));
+      if (name != a.listing && name != a.backup && !unseen) {
+        wrong += a.folder + ": a stray " + name + "; ";
+      }
     }
     const bool untouched_without_listing = !a.has_listing && !fs::exists(listing) &&
                                            fs::exists(backup) && contents(backup) == a.previous;

@@ -33,8 +33,8 @@ class SweepBoard {
 
   // After a run that ended with or without a report: every area has its previous or
   // its sorted listing under its name, or is as it was. With `crashed`, an area may
-  // also have no listing and its previous one in the backup. Empty when that holds,
-  // else what is wrong.
+  // also have no listing and its previous one in the backup, and files that no search
+  // can match. Empty when that holds, else what is wrong.
   std::string check_kept(const TempFolder& folder, bool crashed) const;
   // After a run without faults: every area sorted, with only its backup beside it.
   std::string check_sorted(const TempFolder& folder) const;

@@ -1,0 +1,137 @@
+// A whole run cut off dead at every system call in turn: the process ends there, with
+// no ending of the run and nothing flushed by the program. Every area then has its
+// previous or its new listing complete, or no listing and its previous one in the
+// backup, nothing a search can match is left behind, and a further run sorts the
+// whole board with only the backups beside the listings.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/host_platform.h"
+#include "platform/system_calls.h"
+#include "reliability/sweep_board.h"
+
+namespace kestrune {
+namespace {
+
+using test::SweepBoard;
+using test::TempFolder;
+
+// The calls of the run so far, the call to end the process at, and whether the file
+// system is to lack files without names.
+long g_calls = 0;
+long g_cut_at = -1;
+bool g_no_unnamed_files = false;
+
+void tick() {
+  if (++g_calls == g_cut_at) _exit(0);
+}
+
+// Each call of the table, counted and then made for real.
+template <auto Member>
+struct Counted;
+template <class R, class... A, R (*SystemCalls::*Member)(A...)>
+struct Counted<Member> {
+  static R call(A... args) {
+    tick();
+    return (posix_system_calls().*Member)(args...);
+  }
+};
+
+int counted_open(const char* path, int flags, mode_t mode) {
+  tick();
+  if (g_no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return posix_system_calls().open(path, flags, mode);
+}
+
+SystemCalls counted_calls() {
+  SystemCalls c{};
+  c.open = counted_open;
+  c.close = Counted<&SystemCalls::close>::call;
+  c.read = Counted<&SystemCalls::read>::call;
+  c.write = Counted<&SystemCalls::write>::call;
+  c.lseek = Counted<&SystemCalls::lseek>::call;
+  c.ftruncate = Counted<&SystemCalls::ftruncate>::call;
+  c.fallocate = Counted<&SystemCalls::fallocate>::call;
+  c.fdatasync = Counted<&SystemCalls::fdatasync>::call;
+  c.fsync = Counted<&SystemCalls::fsync>::call;
+  c.set_lock = Counted<&SystemCalls::set_lock>::call;
+  c.lock_exclusive = Counted<&SystemCalls::lock_exclusive>::call;
+  c.fstat = Counted<&SystemCalls::fstat>::call;
+  c.stat = Counted<&SystemCalls::stat>::call;
+  c.unlink = Counted<&SystemCalls::unlink>::call;
+  c.rename_noreplace = Counted<&SystemCalls::rename_noreplace>::call;
+  c.rename_replace = Counted<&SystemCalls::rename_replace>::call;
+  c.link = Counted<&SystemCalls::link>::call;
+  c.link_open_file = Counted<&SystemCalls::link_open_file>::call;
+  c.opendir = Counted<&SystemCalls::opendir>::call;
+  c.readdir = Counted<&SystemCalls::readdir>::call;
+  c.closedir = Counted<&SystemCalls::closedir>::call;
+  return c;
+}
+
+std::string run_counted(const TempFolder& board) {
+  const SystemCalls calls = counted_calls();
+  HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
+  return test::run_in_process(host);
+}
+
+void sweep(bool no_unnamed_files) {
+  g_no_unnamed_files = no_unnamed_files;
+  SweepBoard board_plan;
+  TempFolder reference;
+  board_plan.write_to(reference);
+  g_calls = 0;
+  g_cut_at = -1;
+  run_counted(reference);
+  const long total = g_calls;
+  board_plan.learn_sorted_from(reference);
+  ASSERT_EQ(board_plan.check_sorted(reference), "");
+
+  for (long cut = 1; cut <= total; ++cut) {
+    SCOPED_TRACE("cut off at system call " + std::to_string(cut) + " of " +
+                 std::to_string(total));
+    TempFolder board;
+    board_plan.write_to(board);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      g_calls = 0;
+      g_cut_at = cut;
+      run_counted(board);
+      _exit(3);  // the run ended before the cut
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the run was not cut off";
+    EXPECT_EQ(board_plan.check_kept(board, true), "");
+
+    g_cut_at = -1;
+    HostPlatform healing({{'C', board.path().string()}}, board.path().string());
+    const std::string screen = test::run_in_process(healing);
+    EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
+    EXPECT_EQ(board_plan.check_sorted(board), "");
+  }
+  std::printf("crash sweep%s: %ld system calls of a run, each one cut off\n",
+              no_unnamed_files ? " without unnamed files" : "", total);
+  EXPECT_GT(total, 50);
+}
+
+TEST(CrashSweep, ARunCutOffAtAnyCallLosesNothing) {
+  sweep(false);
+}
+
+TEST(CrashSweep, ARunCutOffAtAnyCallLosesNothingWithoutUnnamedFiles) {
+  sweep(true);
+}
+
+}  // namespace
+}  // namespace kestrune
