@@ -1,0 +1,254 @@
+// The built program treated as an operator's machine treats it: killed at any moment
+// in the middle of large listings, started twice at once by cron and by hand, and run
+// by a user who cannot read a folder on the way. No listing is ever lost.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "listing/step_addresses.h"
+#include "support/test_support.h"
+
+namespace kestrune {
+namespace {
+
+using test::printable;
+using test::report_bytes;
+using test::TempFolder;
+namespace fs = std::filesystem;
+
+// A started kestrune on a board, its standard output to a file of its own.
+class Started {
+ public:
+  explicit Started(const fs::path& board, uid_t as_user = 0) {
+    out_ = board.parent_path() / (board.filename().string() + ".out." + std::to_string(++count_));
+    pid_ = fork();
+    if (pid_ != 0) return;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      unsetenv((std::string("KESTRUNE_DRIVE_") + letter).c_str());
+    setenv("KESTRUNE_DRIVE_C", board.c_str(), 1);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
+    if (chdir(board.c_str()) != 0) _exit(127);
+    if (as_user != 0 && (setgid(as_user) != 0 || setuid(as_user) != 0)) _exit(126);
+    execl(KESTRUNE_BINARY, "kestrune", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ~Started() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      wait();
+    }
+    std::error_code ignored;
+    fs::remove(out_, ignored);
+  }
+  void kill_now() { kill(pid_, SIGKILL); }
+  // The exit status as waitpid gives it.
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return status;
+  }
+  std::string output() const { return TempFolder::read_path(out_); }
+
+ private:
+  static inline int count_ = 0;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  fs::path out_;
+};
+
+// A listing of n entries in no order, most with a continuation line.
+std::string listing_of(int n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out = " Header of a large area\r\n";
+  for (int i = 0; i < n; ++i) {
+    out += "F" + std::to_string(random() % 1000000) + ".ZIP  upload " + std::to_string(i) + "\r\n";
+    if (random() % 4 != 0) out += std::string(13, ' ') + "a line of description\r\n";
+  }
+  return out;
+}
+
+struct Area {
+  std::string folder;
+  std::string listing;  // before any run
+  std::string sorted;   // after one run
+};
+
+// A board of areas with large listings; `sorted` is learnt from a first run on a copy.
+std::vector<Area> large_board(const TempFolder& board, int areas, int entries) {
+  std::vector<Area> plan;
+  std::string control;
+  for (int a = 0; a < areas; ++a) {
+    const std::string folder = "area" + std::to_string(a);
+    plan.push_back({folder, listing_of(entries, static_cast<unsigned>(a + 1)), ""});
+    control += "c:\\" + folder + "\\\r\n";
+  }
+  board.write("opus/kestrune.ctl", control);
+  TempFolder copy;
+  copy.write("opus/kestrune.ctl", control);
+  for (const Area& a : plan)
+    copy.write(a.folder + "/files.bbs", a.listing);
+  test::run_binary(copy.path());
+  for (Area& a : plan)
+    a.sorted = copy.read(a.folder + "/files.bbs");
+  return plan;
+}
+
+void reset(const TempFolder& board, const std::vector<Area>& plan) {
+  for (const Area& a : plan) {
+    fs::remove_all(board.path() / a.folder);
+    board.write(a.folder + "/files.bbs", a.listing);
+  }
+}
+
+// Every area has its previous or its sorted listing, or (cut off between the
+// renaming and the new listing) no listing and its previous one in the backup.
+std::string check_kept(const TempFolder& board, const std::vector<Area>& plan) {
+  std::string wrong;
+  for (const Area& a : plan) {
+    const std::string listing = a.folder + "/files.bbs";
+    const std::string backup = a.folder + "/files.bak";
+    if (board.exists(listing)) {
+      const std::string now = board.read(listing);
+      if (now != a.listing && now != a.sorted) wrong += a.folder + ": a broken listing; ";
+    } else if (!board.exists(backup) || board.read(backup) != a.listing) {
+      wrong += a.folder + ": listing lost; ";
+    }
+    if (board.exists(backup)) {
+      const std::string now = board.read(backup);
+      if (now != a.listing && now != a.sorted) wrong += a.folder + ": a broken backup; ";
+    }
+  }
+  return wrong;
+}
+
+std::string check_sorted(const TempFolder& board, const std::vector<Area>& plan) {
+  std::string wrong;
+  for (const Area& a : plan) {
+    if (!board.exists(a.folder + "/files.bbs") || board.read(a.folder + "/files.bbs") != a.sorted) {
+      wrong += a.folder + ": not sorted; ";
+    }
+    if (board.list(a.folder) != std::vector<std::string>{"files.bak", "files.bbs"}) {
+      wrong += a.folder + ": more than the listing and its backup; ";
+    }
+  }
+  return wrong;
+}
+
+TEST(ReliabilityE2e, KilledAtAnyMomentThenRunAgainLosesNothing) {
+  TempFolder board;
+  const auto plan = large_board(board, 3, 20000);
+  reset(board, plan);
+  // How long a whole run takes here, to spread the kills over it.
+  const auto start = std::chrono::steady_clock::now();
+  Started timing(board.path());
+  timing.wait();
+  const auto whole = std::chrono::steady_clock::now() - start;
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
+  ASSERT_GT(micros, 0);
+
+  std::mt19937 random(42);
+  int killed_during_run = 0;
+  const int tries = 40;
+  for (int i = 0; i < tries; ++i) {
+    reset(board, plan);
+    const auto delay = std::chrono::microseconds(random() % static_cast<unsigned>(micros));
+    SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
+    {
+      Started run(board.path());
+      std::this_thread::sleep_for(delay);
+      run.kill_now();
+      const int status = run.wait();
+      if (WIFSIGNALED(status)) ++killed_during_run;
+    }
+    EXPECT_EQ(check_kept(board, plan), "");
+    const auto healed = test::run_binary(board.path());
+    EXPECT_EQ(healed.stdout_bytes.find(" in line 0 of module"), std::string::npos)
+        << printable(healed.stdout_bytes);
+    EXPECT_EQ(check_sorted(board, plan), "");
+  }
+  std::printf("killed %d of %d runs in their course (a whole run: %lld us)\n", killed_during_run,
+              tries, static_cast<long long>(micros));
+  EXPECT_GT(killed_during_run, tries / 2);
+}
+
+TEST(ReliabilityE2e, TwoRunsAtOnceNeitherLoseNorMixAListing) {
+  TempFolder board;
+  const auto plan = large_board(board, 3, 5000);
+  const std::string held_off = report_bytes("Permission denied", at::OpenControlFile);
+  int both_ran = 0;
+  int one_held_off = 0;
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE("try " + std::to_string(i));
+    reset(board, plan);
+    Started first(board.path());
+    Started second(board.path());
+    ASSERT_TRUE(WIFEXITED(first.wait()));
+    ASSERT_TRUE(WIFEXITED(second.wait()));
+    int completed = 0;
+    for (const Started* run : {&first, &second}) {
+      const std::string out = run->output();
+      const bool done = out.find("completed" + std::string(20, ' ') + "\r\n") != std::string::npos;
+      const bool refused = out.size() >= held_off.size() &&
+                           out.compare(out.size() - held_off.size(), held_off.size(), held_off) == 0;
+      EXPECT_TRUE(done != refused) << printable(out);
+      completed += done ? 1 : 0;
+      one_held_off += refused ? 1 : 0;
+    }
+    EXPECT_GE(completed, 1);
+    both_ran += completed == 2 ? 1 : 0;
+    EXPECT_EQ(check_sorted(board, plan), "");
+    for (const Area& a : plan) {
+      const std::string backup = board.read(a.folder + "/files.bak");
+      EXPECT_TRUE(backup == a.listing || backup == a.sorted) << a.folder;
+    }
+  }
+  std::printf("two runs at once, 40 tries: %d held off, %d tries where both ran in turn\n",
+              one_held_off, both_ran);
+}
+
+TEST(ReliabilityE2e, AFolderThatCannotBeReadIsAFailureAndTheListingStaysWhole) {
+  const uid_t nobody = 65534;
+  TempFolder board;
+  const std::string listing = "ZIP.EXE  Archiver\r\nARC.EXE  Archiver\r\n";
+  board.write("opus/kestrune.ctl", "c:\\bbs\\area\\\r\n");
+  board.write("bbs/area/files.bbs", listing);
+  uid_t user = getuid();
+  if (geteuid() == 0) {
+    // As root every folder can be read: run as a user who owns the board and has not
+    // the right to read this folder's names.
+    user = nobody;
+    for (const auto& e : fs::recursive_directory_iterator(board.path()))
+      ASSERT_EQ(lchown(e.path().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(lchown(board.path().c_str(), nobody, nobody), 0);
+  }
+  fs::permissions(board.path() / "bbs/area", fs::perms::owner_write | fs::perms::owner_exec,
+                  fs::perm_options::replace);
+  Started run(board.path(), geteuid() == 0 ? user : 0);
+  const int status = run.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 126) {
+    fs::permissions(board.path() / "bbs/area", fs::perms::owner_all, fs::perm_options::replace);
+    GTEST_SKIP() << "cannot become a user without the right to read a folder here";
+  }
+  const std::string out = run.output();
+  EXPECT_NE(out.find(report_bytes("Path/File access error", at::DeleteBackup)), std::string::npos)
+      << printable(out);
+  fs::permissions(board.path() / "bbs/area", fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_EQ(board.list("bbs/area"), std::vector<std::string>{"files.bbs"});
+  EXPECT_EQ(board.read("bbs/area/files.bbs"), listing);
+}
+
+}  // namespace
+}  // namespace kestrune
