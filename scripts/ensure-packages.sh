@@ -4,7 +4,7 @@
 set -euo pipefail
 
 need=(cmake ninja-build g++)
-if [ "${1:-test}" = test ]; then need+=(libgtest-dev tmux); fi
+if [ "${1:-test}" = test ]; then need+=(libgtest-dev tmux clang libclang-rt-dev); fi
 
 missing=()
 for pkg in "${need[@]}"; do

@@ -14,3 +14,6 @@ cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DKESTRUNE_TESTS=ON -DCMAKE_BU
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 ninja -C "$top/build-sanitize"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$(nproc)"
+
+# The fuzz targets, briefly: a crash they find fails the test command.
+"$top/scripts/fuzz-smoke.sh" 10
