@@ -90,6 +90,7 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
   if (bytes.empty()) {
     const PlatformStatus flushed = flush();
     if (!flushed.ok()) return {0, flushed};
+    if (starts_empty_ && end_ == 0) return {0, {}};  // nothing to cut
     if (calls_->ftruncate(fd_, static_cast<off_t>(end_)) != 0) return {0, status_from_errno(errno)};
     reserved_ = std::min(reserved_, end_);
     return {0, {}};

@@ -16,7 +16,9 @@ namespace kestrune {
 
 class HostFile {
  public:
-  HostFile(const SystemCalls& calls, int fd) : calls_(&calls), fd_(fd) {}
+  // `starts_empty`: a new file, which nothing was written to yet.
+  HostFile(const SystemCalls& calls, int fd, bool starts_empty = false)
+      : calls_(&calls), fd_(fd), starts_empty_(starts_empty) {}
 
   int fd() const { return fd_; }
 
@@ -34,6 +36,7 @@ class HostFile {
 
   const SystemCalls* calls_;
   int fd_;
+  bool starts_empty_;
   std::vector<std::uint8_t> buffer_;
   std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver
   std::uint64_t end_ = 0;          // writing: the end of what was written

@@ -195,7 +195,7 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
       fchmod(fd, st.st_mode & 07777);  // the listing keeps its attributes
     }
   }
-  OpenFile open(HostFile(*calls_, fd));
+  OpenFile open(HostFile(*calls_, fd, true));
   open.writing = std::move(listing);
   open_.emplace(fd, std::move(open));
   return {fd, {}};
