@@ -1,0 +1,96 @@
+// A board of many areas under one folder: each folder is read once per run, so the
+// system calls of a run grow by the same count for every area, not with the number of
+// areas already handled.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/host_platform.h"
+#include "platform/system_calls.h"
+#include "reliability/sweep_board.h"
+#include "support/temp_folder.h"
+
+namespace kestrune {
+namespace {
+
+using test::TempFolder;
+
+std::map<std::string, long> g_counts;
+
+template <auto Member>
+struct Counted;
+template <class R, class... A, R (*SystemCalls::*Member)(A...)>
+struct Counted<Member> {
+  static R call(A... args) {
+    ++g_counts[name()];
+    return (posix_system_calls().*Member)(args...);
+  }
+  static std::string name();
+};
+template <>
+std::string Counted<&SystemCalls::opendir>::name() {
+  return "opendir";
+}
+template <>
+std::string Counted<&SystemCalls::readdir>::name() {
+  return "readdir";
+}
+template <>
+std::string Counted<&SystemCalls::open>::name() {
+  return "open";
+}
+template <>
+std::string Counted<&SystemCalls::stat>::name() {
+  return "stat";
+}
+
+struct RunCounts {
+  long all = 0;
+  long folders_read = 0;
+};
+
+RunCounts count_run(int areas) {
+  TempFolder board;
+  std::string control;
+  for (int a = 0; a < areas; ++a) {
+    const std::string folder = "bbs/area" + std::to_string(a);
+    board.write(folder + "/files.bbs", "B.ZIP  b\r\nA.ZIP  a\r\n");
+    board.write(folder + "/files.bak", "A.ZIP  a\r\n");
+    control += "c:\\" + folder + "\\\r\n";
+  }
+  board.write("opus/kestrune.ctl", control);
+  SystemCalls calls = posix_system_calls();
+  calls.opendir = Counted<&SystemCalls::opendir>::call;
+  calls.readdir = Counted<&SystemCalls::readdir>::call;
+  calls.open = Counted<&SystemCalls::open>::call;
+  calls.stat = Counted<&SystemCalls::stat>::call;
+  g_counts.clear();
+  HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
+  const std::string screen = test::run_in_process(host);
+  EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
+  RunCounts counts;
+  for (const auto& [name, n] : g_counts)
+    counts.all += n;
+  counts.folders_read = g_counts["opendir"];
+  return counts;
+}
+
+TEST(LookupCount, EachFolderIsReadOnceAndEveryAreaCostsTheSame) {
+  const RunCounts c25 = count_run(25);
+  const RunCounts c50 = count_run(50);
+  const RunCounts c100 = count_run(100);
+  // The drive's root, bbs, opus and each area's folder.
+  EXPECT_EQ(c25.folders_read, 25 + 3);
+  EXPECT_EQ(c50.folders_read, 50 + 3);
+  EXPECT_EQ(c100.folders_read, 100 + 3);
+  // The reading of the folder bbs grows with its entries; everything else is the same
+  // count for every area.
+  const long per_area = (c50.all - c25.all) / 25;
+  EXPECT_EQ(c50.all - c25.all, 25 * per_area);
+  EXPECT_EQ(c100.all - c50.all, 50 * per_area);
+  EXPECT_LE(per_area, 12) << "open, stat, opendir and readdir calls of one area";
+}
+
+}  // namespace
+}  // namespace kestrune
