@@ -97,8 +97,8 @@ void HostNames::remove_stale_temporary(const std::string& path) {
   const int fd = calls_.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return;
   struct stat st {};
-  const bool stale = calls_.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                     calls_.lock_exclusive(fd) == 0;
+  const bool stale =
+      calls_.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && calls_.lock_exclusive(fd) == 0;
   if (stale) calls_.unlink(path.c_str());
   calls_.close(fd);
 }

@@ -75,6 +75,9 @@ HostPlatform HostPlatform::from_environment() {
 HostPlatform::HostPlatform(const std::vector<DriveFolder>& drives,
                            const std::string& working_directory, const SystemCalls& calls)
     : calls_(&calls), drives_(drive_map(drives)), names_(calls, drives_) {
+  // A file without a name is given one through /proc; without it, temporary names.
+  struct stat st {};
+  unnamed_files_ = calls_->stat("/proc/self/fd", &st) == 0;
   const std::string cwd = real_folder(working_directory);
   std::size_t deepest = 0;
   for (const auto& [letter, folder] : drives_) {
@@ -128,9 +131,11 @@ std::string HostPlatform::temporary_path(const std::string& folder) {
 // A new empty file in the folder that no search can see: without a name where the
 // file system can do that, else under a temporary name held by this run.
 PlatformResult<int> HostPlatform::new_file_in(const std::string& folder, std::string& temporary) {
-  const int unnamed = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (unnamed >= 0) return {unnamed, {}};
-  if (!cannot_hold_unnamed_files(errno)) return {-1, errno_status()};
+  if (unnamed_files_) {
+    const int unnamed = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) return {unnamed, {}};
+    if (!cannot_hold_unnamed_files(errno)) return {-1, errno_status()};
+  }
   for (;;) {
     temporary = temporary_path(folder);
     const int fd =
@@ -143,6 +148,26 @@ PlatformResult<int> HostPlatform::new_file_in(const std::string& folder, std::st
     calls_->lock_exclusive(fd);  // in use: a later run's clean-up leaves it alone
     return {fd, {}};
   }
+}
+
+// The existing file that a new one is to replace: a regular file that its owner may
+// write, held against other processes as a file being written would be.
+PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, NewListing& listing) {
+  const std::string path = listing.folder + "/" + existing.name;
+  if (existing.type != EntryType::RegularFile || !owner_may_write(*calls_, path)) {
+    return failed(FailureKind::AccessDenied);
+  }
+  listing.name = existing.name;
+  listing.replaces = true;
+  if (existing.symlink) return {};  // the link is replaced; what it leads to is not ours
+  listing.guard = calls_->open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (listing.guard < 0) return errno_status();
+  if (!lock_shared_file(*calls_, listing.guard, F_WRLCK)) {
+    calls_->close(listing.guard);
+    listing.guard = -1;
+    return failed(FailureKind::SharingViolation);
+  }
+  return {};
 }
 
 PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_name, bool create) {
@@ -159,25 +184,13 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
   listing->key = where.key;
   const std::string* seen = names_.seen(where.key);
   const FolderEntry* existing =
-      seen != nullptr ? names_.exact(where.folder, *seen)
-                      : (where.existing.empty() ? nullptr : names_.exact(where.folder, where.existing));
+      seen != nullptr
+          ? names_.exact(where.folder, *seen)
+          : (where.existing.empty() ? nullptr : names_.exact(where.folder, where.existing));
   if (existing == nullptr && !create) return {kNoHandle, failed(FailureKind::FileNotFound)};
   if (existing != nullptr) {
-    const std::string path = where.folder + "/" + existing->name;
-    if (existing->type != EntryType::RegularFile || !owner_may_write(*calls_, path)) {
-      return {kNoHandle, failed(FailureKind::AccessDenied)};
-    }
-    listing->name = existing->name;
-    listing->replaces = true;
-    if (!existing->symlink) {
-      // The file being replaced is held as a written file would be.
-      listing->guard = calls_->open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-      if (listing->guard < 0) return {kNoHandle, errno_status()};
-      if (!lock_shared_file(*calls_, listing->guard, F_WRLCK)) {
-        calls_->close(listing->guard);
-        return {kNoHandle, failed(FailureKind::SharingViolation)};
-      }
-    }
+    const PlatformStatus held = hold_for_replacing(*existing, *listing);
+    if (!held.ok()) return {kNoHandle, held};
   } else {
     listing->name = seen != nullptr ? *seen : styled_like(where.component, "x");
   }
@@ -263,11 +276,10 @@ PlatformStatus HostPlatform::give_name(int fd, NewListing& listing) {
     }
   }
   const PlatformStatus moved =
-      listing.replaces
-          ? (calls_->rename_replace(listing.temporary.c_str(), target.c_str()) == 0
-                 ? PlatformStatus{}
-                 : errno_status())
-          : move_noreplace(listing.temporary, target);
+      listing.replaces ? (calls_->rename_replace(listing.temporary.c_str(), target.c_str()) == 0
+                              ? PlatformStatus{}
+                              : errno_status())
+                       : move_noreplace(listing.temporary, target);
   if (moved.ok()) listing.temporary.clear();
   return moved;
 }

@@ -67,6 +67,7 @@ class HostPlatform : public Platform {
   };
 
   PlatformResult<FileHandle> open_for_writing(std::string_view full_name, bool create);
+  PlatformStatus hold_for_replacing(const FolderEntry& existing, NewListing& listing);
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
   PlatformResult<int> new_file_in(const std::string& folder, std::string& temporary);
   PlatformStatus give_name(int fd, NewListing& listing);
@@ -83,6 +84,7 @@ class HostPlatform : public Platform {
   std::map<FileHandle, OpenFile> open_;
   std::set<std::string> changed_folders_;  // to be flushed
   unsigned temporaries_made_ = 0;
+  bool unnamed_files_ = true;  // new files are made without a name (O_TMPFILE)
 };
 
 }  // namespace kestrune
