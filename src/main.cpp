@@ -57,9 +57,11 @@ kestrune::RunOutcome run_on_host(const kestrune::RunSettings& settings) {
   TerminalOutput terminal(STDOUT_FILENO, !redirected && terminal_speaks_utf8());
   Console console(redirected ? static_cast<ConsoleOutput&>(stream) : terminal, redirected);
   TerminalKeyboard keyboard(STDIN_FILENO);
-  StandardErrorWarnings warnings;
+  StandardErrorWarnings warnings(!redirected);
   Runtime rt(platform, console, keyboard, settings, &warnings);
-  return run(rt);
+  const RunOutcome outcome = run(rt);
+  warnings.write_held();
+  return outcome;
 }
 
 }  // namespace
