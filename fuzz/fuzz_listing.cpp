@@ -1,6 +1,7 @@
 // A listing of arbitrary bytes through the reader and the ordering: keys are the
 // leading runs of their entries, the order is a sorted permutation, and a listing
-// without LF bytes comes out the same when it is sorted a second time.
+// without LF bytes comes out the same when it is sorted a second time. With a lone
+// LF read as a line end, every listing does.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +23,13 @@ using kestrune::test::FakeKeyboard;
 using kestrune::test::NullOutput;
 
 // Sorts the listing in `in` into `out`; false when the reading fails.
-bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, const char* out) {
+bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, const char* out,
+                  bool lf_ends_lines) {
   using namespace kestrune;
   NullOutput screen;
   Console console(screen, true);
   FakeKeyboard keyboard;
-  Runtime rt(platform, console, keyboard);
+  Runtime rt(platform, console, keyboard, RunSettings{.lf_ends_lines = lf_ends_lines});
   EntryTable table;
   open_channel(rt.channels, in, 2, -1, 1);
   open_channel(rt.channels, out, 3, -1, 2);
@@ -61,13 +63,17 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kestrune::test::MemoryPlatform platform;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  platform.files["C:\\BBS\\FILES.BAK"] = input;
-  if (!sort_listing(platform, "files.bak", "files.bbs")) return 0;
-  if (input.find('\n') != std::string::npos) return 0;
-  platform.files["C:\\BBS\\AGAIN.BAK"] = platform.files["C:\\BBS\\FILES.BBS"];
-  if (!sort_listing(platform, "again.bak", "again.bbs")) return 0;
-  if (platform.files["C:\\BBS\\AGAIN.BBS"] != platform.files["C:\\BBS\\FILES.BBS"]) std::abort();
+  for (const bool lf_ends_lines : {false, true}) {
+    kestrune::test::MemoryPlatform platform;
+    platform.files["C:\\BBS\\FILES.BAK"] = input;
+    if (!sort_listing(platform, "files.bak", "files.bbs", lf_ends_lines)) continue;
+    if (!lf_ends_lines && input.find('\n') != std::string::npos) continue;
+    platform.files["C:\\BBS\\AGAIN.BAK"] = platform.files["C:\\BBS\\FILES.BBS"];
+    if (!sort_listing(platform, "again.bak", "again.bbs", lf_ends_lines)) continue;
+    if (platform.files["C:\\BBS\\AGAIN.BBS"] != platform.files["C:\\BBS\\FILES.BBS"]) {
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
-// Control-file items on arbitrary bytes: every read ends, delivers at most the
-// limit, and fails only with the errors reading may raise.
+// Control-file items on arbitrary bytes, with a lone LF as data and as a line end:
+// every read ends, delivers at most the limit, and fails only with the errors
+// reading may raise.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,23 +17,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune;
-  test::MemoryPlatform platform;
-  platform.files["C:\\OPUS\\KESTRUNE.CTL"].assign(reinterpret_cast<const char*>(data), size);
-  test::NullOutput out;
-  Console console(out, true);
-  test::FakeKeyboard keyboard;
-  Runtime rt(platform, console, keyboard);
-  open_channel(rt.channels, "c:\\opus\\kestrune.ctl", 1, -1, 1);
-  std::string item;
-  for (std::size_t reads = 0; end_of_file(rt.channels, 1) == 0; ++reads) {
-    if (reads > size) std::abort();  // every read consumes at least one byte
-    try {
-      read_item(rt.channels, 1, item);
-    } catch (const RunError& e) {
-      if (e.code != err::kInputPastEnd && e.code != err::kIllegalFunctionCall) std::abort();
-      break;
+  for (const bool lf_ends_lines : {false, true}) {
+    test::MemoryPlatform platform;
+    platform.files["C:\\OPUS\\KESTRUNE.CTL"].assign(reinterpret_cast<const char*>(data), size);
+    test::NullOutput out;
+    Console console(out, true);
+    test::FakeKeyboard keyboard;
+    Runtime rt(platform, console, keyboard, RunSettings{.lf_ends_lines = lf_ends_lines});
+    open_channel(rt.channels, "c:\\opus\\kestrune.ctl", 1, -1, 1);
+    std::string item;
+    for (std::size_t reads = 0; end_of_file(rt.channels, 1) == 0; ++reads) {
+      if (reads > size) std::abort();  // every read consumes at least one byte
+      try {
+        read_item(rt.channels, 1, item);
+      } catch (const RunError& e) {
+        if (e.code != err::kInputPastEnd && e.code != err::kIllegalFunctionCall) std::abort();
+        break;
+      }
+      if (item.size() > kMaxReadLength) std::abort();
     }
-    if (item.size() > kMaxReadLength) std::abort();
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an include in src/ runs against the layers, or a POSIX header is
 # included outside the platform layer and main.cpp.
-#   platform <- errors <- files, console <- runtime <- listing <- main.cpp
+#   platform <- errors <- files, console <- runtime <- listing <- app <- main.cpp
 # Usage: check-layers.sh [src-dir]
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../src" && pwd)}
@@ -9,7 +9,7 @@ src=${1:-$(cd "$(dirname "$0")/../src" && pwd)}
 rank() {
   case "$1" in
     platform) echo 0 ;; errors) echo 1 ;; files | console) echo 2 ;;
-    runtime) echo 3 ;; listing) echo 4 ;; main) echo 5 ;; *) echo -1 ;;
+    runtime) echo 3 ;; listing) echo 4 ;; app) echo 5 ;; main) echo 6 ;; *) echo -1 ;;
   esac
 }
 posix='^(unistd|fcntl|dirent|termios|langinfo|poll|signal|sys/.*|stdlib|stdio|limits)\.h$'
@@ -21,7 +21,7 @@ while IFS= read -r file; do
   [ "$rel" = main.cpp ] && layer=main
   mine=$(rank "$layer")
   if [ "$mine" -lt 0 ]; then
-    echo "$rel: in no layer (platform, errors, files, console, runtime, listing)"
+    echo "$rel: in no layer (platform, errors, files, console, runtime, listing, app)"
     status=1
     continue
   fi

@@ -4,7 +4,12 @@
 set -euo pipefail
 
 need=(cmake ninja-build g++)
-if [ "${1:-test}" = test ]; then need+=(libgtest-dev tmux clang libclang-rt-dev); fi
+# The tests (clang and its runtime for the fuzz targets); the package check
+# (dpkg-shlibdeps and file for the library dependencies, groff and man to render the
+# manual page).
+if [ "${1:-test}" = test ]; then
+  need+=(libgtest-dev tmux clang libclang-rt-dev dpkg-dev file groff-base man-db)
+fi
 
 missing=()
 for pkg in "${need[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds kestrune with its tests and runs them twice: as built for use, and built
-# with the address and undefined-behaviour sanitizers.
+# with the address and undefined-behaviour sanitizers. In between, the Debian package
+# of the first build is made, unpacked and tried (scripts/package-check.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/ensure-packages.sh" test
@@ -8,6 +9,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -G Ninja -DKESTRUNE_TESTS=ON >/dev/null
 ninja -C "$top/build"
 ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)"
+"$top/scripts/package-check.sh" "$top/build"
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DKESTRUNE_TESTS=ON -DCMAKE_BUILD_TYPE=Debug \

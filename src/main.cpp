@@ -7,7 +7,10 @@
 #include <csignal>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
 #include "console/console.h"
 #include "console/stream_output.h"
 #include "console/terminal_output.h"
@@ -17,6 +20,7 @@
 #include "platform/standard_streams.h"
 #include "platform/terminal_keyboard.h"
 #include "runtime/runtime.h"
+#include "runtime/warnings.h"
 
 namespace {
 
@@ -40,31 +44,49 @@ void protect_standard_streams() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-int run_on_host() {
+kestrune::RunOutcome run_on_host(const kestrune::RunSettings& settings) {
   using namespace kestrune;
   protect_standard_streams();
   HostPlatform platform = HostPlatform::from_environment();
   if (const auto failure = startup_failure(platform)) {
     write_all(STDOUT_FILENO, *failure);
-    return 0;
+    return RunOutcome::EndedWithReport;
   }
   const bool redirected = !platform.is_console(StandardStream::Output);
   StreamOutput stream(STDOUT_FILENO);
   TerminalOutput terminal(STDOUT_FILENO, !redirected && terminal_speaks_utf8());
   Console console(redirected ? static_cast<ConsoleOutput&>(stream) : terminal, redirected);
   TerminalKeyboard keyboard(STDIN_FILENO);
-  Runtime rt(platform, console, keyboard);
-  return run(rt);
+  StandardErrorWarnings warnings(!redirected);
+  Runtime rt(platform, console, keyboard, settings, &warnings);
+  const RunOutcome outcome = run(rt);
+  warnings.write_held();
+  return outcome;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  using namespace kestrune;
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine line = parse_command_line(arguments);
+  switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+      write_all(STDOUT_FILENO, usage_text());
+      return 0;
+    case CommandLine::Action::ShowVersion:
+      write_all(STDOUT_FILENO, version_text());
+      return 0;
+    case CommandLine::Action::Misuse:
+      write_all(STDERR_FILENO, misuse_text(line));
+      return kExitMisuse;
+    case CommandLine::Action::Run:
+      break;
+  }
   try {
-    return run_on_host();
+    return exit_code(line, run_on_host(line.settings));
   } catch (const std::bad_alloc&) {
-    kestrune::write_all(STDOUT_FILENO,
-                        kestrune::startup_failure_bytes(kestrune::err::kStartupOutOfMemory));
-    return 0;
+    write_all(STDOUT_FILENO, startup_failure_bytes(err::kStartupOutOfMemory));
+    return exit_code(line, RunOutcome::EndedWithReport);
   }
 }

@@ -23,6 +23,7 @@ class ChannelTable {
                                                 : nullptr;
   }
   void add(std::unique_ptr<TextChannel> channel) {
+    channel->lf_ends_lines = lf_ends_lines_;
     slots_[static_cast<std::size_t>(channel->number)] = std::move(channel);
   }
   // Frees the number; a file still held is given up without writing anything out.
@@ -34,10 +35,15 @@ class ChannelTable {
   int selected() const { return selected_; }
   void select(int number) { selected_ = number; }
 
+  // Every channel opened from now on reads a lone LF as a line end (opt-in, for files
+  // written with Unix line ends); by default it is data.
+  void set_lf_ends_lines(bool on) { lf_ends_lines_ = on; }
+
  private:
   Platform& platform_;
   std::array<std::unique_ptr<TextChannel>, kMaxChannel + 1> slots_;
   int selected_ = 0;
+  bool lf_ends_lines_ = false;
 };
 
 // Raises 55 "File already open" if a disk file of that FullPath is open on a channel.

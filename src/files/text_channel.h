@@ -55,6 +55,8 @@ struct TextChannel {
   std::size_t position = 0;         // input: next byte to deliver
   bool at_end = false;              // input: the end of the text was met
   bool pending_truncation = false;  // output: old contents go at the first write-out
+  bool lf_ends_lines = false;       // input: a lone LF ends a line too (opt-in)
+  bool kept_lone_lf = false;        // input: a line read kept an LF that no CR came before
 };
 
 }  // namespace kestrune

@@ -132,6 +132,10 @@ void read_line(TextChannel& channel, std::string& target) {
       consume_lf_after_cr(channel);
       break;
     }
+    if (*byte == kLf) {
+      if (channel.lf_ends_lines) break;
+      channel.kept_lone_lf = true;  // every LF kept has a lone one at the head of its run
+    }
     if (*byte != kNul) {
       line.add(*byte);
       after_lf = *byte == kLf;
@@ -161,7 +165,7 @@ void read_item(const ChannelTable& channels, int number, std::string& target) {
       } while (byte && *byte == kSpace);
       if (byte && *byte == kCr) {
         consume_lf_after_cr(channel);
-      } else if (byte && *byte != kComma) {
+      } else if (byte && *byte != kComma && !(*byte == kLf && channel.lf_ends_lines)) {
         push_back(channel);
       }
     }
@@ -169,7 +173,7 @@ void read_item(const ChannelTable& channels, int number, std::string& target) {
   } else {
     bool after_lf = false;
     for (; byte; byte = next_byte(channel)) {
-      if (*byte == kComma) break;
+      if (*byte == kComma || (*byte == kLf && channel.lf_ends_lines)) break;
       if (*byte == kCr && !after_lf) {
         consume_lf_after_cr(channel);
         break;

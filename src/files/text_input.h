@@ -30,8 +30,11 @@ inline void push_back(TextChannel& channel) {
 // -1 when the text is used up, 0 otherwise.
 int end_of_file(const ChannelTable& channels, int number);
 int end_of_file(TextChannel& channel);
+// A line ends at CR or CR LF; a lone LF is kept as data (and noted in `kept_lone_lf`)
+// unless the channel reads it as a line end too.
 void read_line(const ChannelTable& channels, int number, std::string& target);
 void read_line(TextChannel& channel, std::string& target);
+// An item ends at a comma, CR or CR LF, and at a lone LF where that ends lines.
 void read_item(const ChannelTable& channels, int number, std::string& target);
 
 }  // namespace kestrune

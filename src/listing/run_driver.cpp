@@ -14,6 +14,7 @@
 #include "listing/step_addresses.h"
 #include "platform/bytes.h"
 #include "runtime/end_of_run.h"
+#include "runtime/run_settings.h"
 #include "runtime/runtime.h"
 #include "runtime/write_text.h"
 
@@ -40,7 +41,8 @@ class RunDriver {
  public:
   explicit RunDriver(Runtime& rt) : rt_(rt) {}
 
-  void run() {
+  // Returns whether closing at the end reported a failure.
+  bool run() {
     step([&] {
       rt_.performing(at::InstallTrap);
       rt_.trap.set_error_trap(pass_over_missing_files);
@@ -66,7 +68,7 @@ class RunDriver {
       show_at(at::CompletionMove, 15, 18, at::CompletionWrite, "completed", false);
       write_trailing_spaces(at::CompletionSpaces, 20, at::CompletionSpacesWrite);
     });
-    end_run(rt_, at::EndRunClose);
+    return end_run(rt_, at::EndRunClose);
   }
 
   // A run that ends with a report in the middle of an area gives that area its
@@ -169,13 +171,37 @@ class RunDriver {
       write_text(rt_, listing_path_, false);
       write_trailing_spaces(at::ProgressSpaces, 10, at::ProgressSpacesWrite);
     });
-    step([&] { read_listing(rt_, kBackupChannel, kListingChannel, entries_); });
+    step([&] {
+      try {
+        read_listing(rt_, kBackupChannel, kListingChannel, entries_);
+      } catch (...) {
+        warn_of_lone_lf();
+        throw;
+      }
+      warn_of_lone_lf();
+    });
     step([&] { order_and_write(rt_, entries_, kListingChannel); });
     step([&] {
       rt_.performing(at::CloseAreaChannels);
       close_channels(rt_.channels, {kBackupChannel, kListingChannel});
       area_ = {};
     });
+  }
+
+  // A listing with Unix line ends is read as lines run together and is not sorted:
+  // the operator is told which one, and how to mend it. Also when reading it ended
+  // the run, as a listing of one overlong line does.
+  void warn_of_lone_lf() noexcept {
+    const TextChannel* backup = rt_.channels.find(kBackupChannel);
+    if (backup == nullptr || !backup->kept_lone_lf) return;
+    try {
+      rt_.warn("kestrune: warning: " + listing_path_ +
+               " has lines ending in LF without CR, which run together and are not sorted;"
+               " convert it to CR LF line ends (e.g. unix2dos) or run kestrune " +
+               std::string(kLfEndsLinesOption));
+    } catch (...) {
+      // The warning is dropped: it never changes the run or its report.
+    }
   }
 
   // A wildcard in an area prefix would make the deletion take every matching file of
@@ -202,15 +228,16 @@ class RunDriver {
 
 }  // namespace
 
-int run(Runtime& rt) {
+RunOutcome run(Runtime& rt) {
   RunDriver driver(rt);
   try {
-    driver.run();
+    if (driver.run()) return RunOutcome::EndedWithReport;
   } catch (const ReportAndEnd& ending) {
     driver.put_area_back();
     end_after_report(rt, ending.error, at::ReportEndingClose);
+    return RunOutcome::EndedWithReport;
   }
-  return 0;
+  return RunOutcome::Completed;
 }
 
 }  // namespace kestrune

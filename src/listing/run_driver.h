@@ -1,6 +1,7 @@
 // The run driver: the whole run, from installing the error trap to its end.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace kestrune {
@@ -17,7 +18,11 @@ inline constexpr std::string_view kAuthorLine = "Author: Maren Tollefsrud";
 inline constexpr std::string_view kSysopLine = "Sysop of Fjordside PC Users' Group";
 inline constexpr std::string_view kBoardLine = "Skarv Point BBS  2:505/113";
 
-// Performs the run and returns the process's exit code, which is always 0.
-int run(Runtime& rt);
+// How a run ended: every area done, or with an error report (which the exit code
+// shows only when the operator asks for it).
+enum class RunOutcome : std::uint8_t { Completed, EndedWithReport };
+
+// Performs the run.
+RunOutcome run(Runtime& rt);
 
 }  // namespace kestrune

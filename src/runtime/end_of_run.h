@@ -9,8 +9,8 @@ struct Runtime;
 
 // Closes every channel still open and puts what the run wrote on stable storage (a
 // failure there is reported at `closing`), blanks the last row and shows the cursor
-// again.
-void end_run(Runtime& rt, Address closing);
+// again. Returns whether a failure there was reported.
+bool end_run(Runtime& rt, Address closing);
 // Shows the ErrorReport, closes every channel, shows the key prompt when the run
 // is on the console, and ends as end_run does.
 void end_after_report(Runtime& rt, const RunError& error, Address closing);

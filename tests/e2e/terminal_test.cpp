@@ -195,6 +195,24 @@ TEST_F(TerminalTest, SortingRunShowsBannerCompletionAndLeavesTheCursorBelow) {
   EXPECT_EQ(scratch_.read("board/area/files.bbs"), "A.ZIP  first\r\nB.ZIP  second\r\n");
 }
 
+TEST_F(TerminalTest, AWarningOnTheSameTerminalComesBelowTheFinishedScreen) {
+  write_board("opus/kestrune.ctl", "c:\\area\\\r\n");
+  write_board("area/files.bbs", "B.ZIP  second\nA.ZIP  first\n");  // Unix line ends
+  TmuxPane pane("cd " + shell_quoted(board_) + " && KESTRUNE_DRIVE_C=" + shell_quoted(board_) +
+                " " + shell_quoted(KESTRUNE_BINARY) + "; echo $? > " + shell_quoted(scratch("rc")) +
+                "; exec sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(wait_until([&] { return scratch_has("rc"); })) << "the run did not end";
+  EXPECT_EQ(scratch_read("rc"), "0\n");
+  EXPECT_TRUE(wait_until([&] { return pane.row(16).starts_with("kestrune: warning: "); }))
+      << pane.row(16);
+  expect_banner(pane);
+  EXPECT_EQ(pane.row(14), "");
+  EXPECT_EQ(pane.row(15), text_at(10, "Sorting completed"));
+  EXPECT_EQ(pane.row(16).substr(0, 56),
+            "kestrune: warning: c:\\area\\files.bbs has lines ending in");
+}
+
 TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {
   // No control file in c:\opus: the end-of-file test of channel 1 fails with 52.
   scratch_.make_folder("board/opus");

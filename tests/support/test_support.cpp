@@ -20,15 +20,36 @@ namespace kestrune::test {
 
 namespace fs = std::filesystem;
 
-BoardRuntime::BoardRuntime(const TempFolder& board, bool redirected)
+BoardRuntime::BoardRuntime(const TempFolder& board, bool redirected, const RunSettings& settings,
+                           Warnings* warnings)
     : host({{'C', board.path().string()}}, board.path().string()),
       platform(host),
       console(output, redirected),
-      rt(platform, console, keyboard) {}
+      rt(platform, console, keyboard, settings, warnings) {}
 
-BinaryRun run_binary(const fs::path& drive_c, const std::map<std::string, std::string>& extra_env) {
+namespace {
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+BinaryRun run_binary(const fs::path& drive_c, const std::map<std::string, std::string>& extra_env,
+                     const std::vector<std::string>& arguments) {
   TempFolder scratch;
   const fs::path out_file = scratch.path() / "stdout";
+  const fs::path err_file = scratch.path() / "stderr";
+  std::vector<char*> argv;
+  std::string name = "kestrune";
+  std::vector<std::string> args = arguments;
+  argv.push_back(name.data());
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
   BinaryRun result;
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -41,8 +62,9 @@ BinaryRun run_binary(const fs::path& drive_c, const std::map<std::string, std::s
       setenv(k.c_str(), v.c_str(), 1);
     if (freopen("/dev/null", "r", stdin) == nullptr) _exit(127);
     if (freopen(out_file.c_str(), "w", stdout) == nullptr) _exit(127);
+    if (freopen(err_file.c_str(), "w", stderr) == nullptr) _exit(127);
     if (chdir(drive_c.c_str()) != 0) _exit(127);
-    execl(KESTRUNE_BINARY, "kestrune", static_cast<char*>(nullptr));
+    execv(KESTRUNE_BINARY, argv.data());
     _exit(127);
   }
   int status = 0;
@@ -57,10 +79,8 @@ BinaryRun run_binary(const fs::path& drive_c, const std::map<std::string, std::s
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(out_file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  result.stdout_bytes = s.str();
+  result.stdout_bytes = file_bytes(out_file);
+  result.stderr_bytes = file_bytes(err_file);
   return result;
 }
 

@@ -22,7 +22,8 @@ namespace kestrune::test {
 // A runtime on a temporary board mapped as drive C (working directory: its root),
 // through a fault-injecting platform that injects nothing until told to.
 struct BoardRuntime {
-  explicit BoardRuntime(const TempFolder& board, bool redirected = true);
+  explicit BoardRuntime(const TempFolder& board, bool redirected = true,
+                        const RunSettings& settings = {}, Warnings* warnings = nullptr);
 
   HostPlatform host;
   FaultyPlatform platform;
@@ -35,14 +36,16 @@ struct BoardRuntime {
 struct BinaryRun {
   int exit_code = -1;
   std::string stdout_bytes;
+  std::string stderr_bytes;
   bool timed_out = false;  // killed after the time allowed: it hung
 };
 
-// Runs the built kestrune with KESTRUNE_DRIVE_C set to the folder, standard output
-// redirected to a file and standard input from /dev/null. A run that has not ended
-// after 20 seconds is killed.
+// Runs the built kestrune with the arguments, KESTRUNE_DRIVE_C set to the folder,
+// standard output and standard error redirected to files and standard input from
+// /dev/null. A run that has not ended after 20 seconds is killed.
 BinaryRun run_binary(const std::filesystem::path& drive_c,
-                     const std::map<std::string, std::string>& extra_env = {});
+                     const std::map<std::string, std::string>& extra_env = {},
+                     const std::vector<std::string>& arguments = {});
 
 // The error report as the run writes it: CR LF, the report line, CR LF.
 std::string report_bytes(std::string_view message, Address address);

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The Debian package round trip: builds the package from a configured build folder,
+# unpacks it into a scratch root, runs the unpacked program on a copy of the packaged
+# example board and checks the listings and backups, renders the manual page with
+# warnings on, and verifies the timer units.
+# Usage: package-check.sh BUILD-DIR
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: package-check.sh BUILD-DIR}" && pwd)
+
+fail() {
+  echo "package check: $*" >&2
+  exit 1
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-package-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# The package and its name.
+version=$("$build/kestrune" --version)
+version=${version#kestrune }
+(cd "$build" && cpack -G DEB >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+deb=("$build"/kestrune_"$version"_*.deb)
+[ -f "${deb[0]}" ] || fail "no kestrune_${version}_*.deb in $build"
+deb=${deb[0]}
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *libc6* ]] || fail "Depends without libc6, the computed dependencies are missing: '$depends'"
+
+# Unpacked, it holds the program, the manual page and the documentation.
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+doc=$root/usr/share/doc/kestrune
+for file in usr/bin/kestrune usr/share/man/man1/kestrune.1 usr/share/doc/kestrune/README.md \
+  usr/share/doc/kestrune/docs/design.md usr/share/doc/kestrune/examples/crontab \
+  usr/share/doc/kestrune/examples/systemd/kestrune.service \
+  usr/share/doc/kestrune/examples/systemd/kestrune.timer; do
+  [ -f "$root/$file" ] || fail "the package lacks /$file"
+done
+diff -r "$top/examples/board" "$doc/examples/board" || fail "the packaged example board differs"
+program=$root/usr/bin/kestrune
+[ "$("$program" --version)" = "kestrune $version" ] || fail "--version of the package: $("$program" --version)"
+
+# Lines of a listing without their CR LF, each as H (header), C (continuation) or
+# E (entry) with its key (the text up to the first space or TAB), a TAB, the line.
+classify() {
+  sed 's/\r$//' "$1" | LC_ALL=C awk '
+    substr($0, 1, 13) == "             " { print "C\t\t" $0; next }
+    /^ / { print "H\t\t" $0; next }
+    { key = $0; sub(/[ \t].*/, "", key); print "E\t" key "\t" $0 }'
+}
+
+# Entries with their continuation lines, one per line, sorted: what a listing holds
+# apart from its order.
+entries() {
+  classify "$1" | LC_ALL=C awk -F '\t' '
+    { line = $0; sub(/^[^\t]*\t[^\t]*\t/, "", line) }
+    $1 == "E" { if (n++) print group; group = line; next }
+    $1 == "C" && n { group = group "|" line }
+    END { if (n) print group }' | LC_ALL=C sort
+}
+
+# A sorted listing: CR LF line ends, its header lines first in their order, then the
+# entries in byte order of their keys, each with its continuation lines; the same
+# headers and entries as the listing before the run.
+check_sorted() {
+  local before=$1 after=$2
+  [ -s "$after" ] || fail "$after is empty"
+  [ "$(tail -c 2 "$after" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$after does not end in CR LF"
+  if grep -q -v $'\r$' "$after"; then fail "$after has a line without CR"; fi
+  classify "$after" | LC_ALL=C awk -F '\t' -v name="$after" '
+    $1 == "H" && entry { print name ": a header line after an entry"; bad = 1 }
+    $1 == "E" { key = $2 ""  # compared as bytes, also where keys look like numbers
+                if (entry && key < last) { print name ": " key " after " last; bad = 1 }
+                entry = 1; last = key }
+    END { exit bad }' >&2 || fail "$after is not sorted"
+  diff <(classify "$before" | grep '^H') <(classify "$after" | grep '^H') >&2 ||
+    fail "$after has other header lines"
+  diff <(entries "$before") <(entries "$after") >&2 || fail "$after has other entries"
+}
+
+# One run of the unpacked program on the board, as cron would start it.
+run_on_board() {
+  (cd "$board" && KESTRUNE_DRIVE_C="$board" "$program" </dev/null >"$scratch/$1.out" 2>"$scratch/$1.err")
+  [ ! -s "$scratch/$1.err" ] || fail "the $1 run wrote to standard error: $(cat "$scratch/$1.err")"
+}
+
+board=$scratch/board
+cp -R "$doc/examples/board" "$board"
+run_on_board first
+listings=$(cd "$board" && find bbs -iname files.bbs | sort)
+[ "$(echo "$listings" | wc -l)" -eq 3 ] || fail "expected three listings on the board: $listings"
+for listing in $listings; do
+  backup=$(dirname "$listing")/$(basename "$listing" | sed 's/bbs$/bak/; s/BBS$/BAK/')
+  cmp "$top/examples/board/$listing" "$board/$backup" || fail "$backup is not the listing before the run"
+  check_sorted "$top/examples/board/$listing" "$board/$listing"
+  area=$(dirname "$listing" | tr / '\\')
+  grep -q -F "Sorting c:\\$area\\files.bbs" "$scratch/first.out" || fail "no progress line for $listing"
+done
+grep -q '^completed' "$scratch/first.out" || fail "the run did not complete: $(cat "$scratch/first.out")"
+
+# A second run writes every listing again byte for byte the same.
+cp -R "$board" "$scratch/after-first"
+run_on_board second
+for listing in $listings; do
+  cmp "$scratch/after-first/$listing" "$board/$listing" || fail "the second run changed $listing"
+done
+
+# The manual page renders without a warning.
+page=$root/usr/share/man/man1/kestrune.1
+warnings=$(groff -man -ww -z "$page" 2>&1)
+[ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+if command -v man >/dev/null; then
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -E UTF-8 -l -Tutf8 "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns about the manual page: $warnings"
+fi
+
+"$top/scripts/check-units.sh" "$doc/examples/systemd" "$program" "$root/usr/share/man"
+
+echo "package check: $(basename "$deb") unpacked, board sorted, manual page and units clean"

@@ -1,0 +1,168 @@
+// The built program's command line: what each list of arguments prints on which
+// stream, its exit code, and whether the board is touched; the exit-status opt-in;
+// listings with Unix line ends, warned about or read with the setting.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "support/test_support.h"
+
+namespace kestrune {
+namespace {
+
+using test::printable;
+using test::run_binary;
+using test::TempFolder;
+
+const std::string kListing = "ZIP.EXE  x\r\nARC.EXE  y\r\n";
+const std::string kSorted = "ARC.EXE  y\r\nZIP.EXE  x\r\n";
+
+// Every file of the board with its bytes.
+std::map<std::string, std::string> snapshot(const TempFolder& board) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(board.path())) {
+    if (entry.is_regular_file()) {
+      const std::string relative = entry.path().lexically_relative(board.path()).string();
+      files[relative] = board.read(relative);
+    }
+  }
+  return files;
+}
+
+void make_board(const TempFolder& board) {
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  board.write("area/files.bbs", kListing);
+}
+
+TEST(CommandLineE2e, EachCommandLineHasItsStreamsExitCodeAndEffect) {
+  enum class Out { Screen, Usage, Version, Nothing };
+  struct Row {
+    std::vector<std::string> arguments;
+    int exit_code;
+    Out out;
+    std::string refused;  // the argument refused on standard error, before the usage
+    bool sorts;           // the board is sorted; otherwise not a byte of it changes
+  };
+  const std::vector<Row> rows = {
+      {{}, 0, Out::Screen, "", true},
+      {{"--help"}, 0, Out::Usage, "", false},
+      {{"--version"}, 0, Out::Version, "", false},
+      {{"--exit-status", "--lf-ends-lines"}, 0, Out::Screen, "", true},
+      {{"--exit-status", "--help"}, 0, Out::Usage, "", false},
+      {{"--sort"}, kExitMisuse, Out::Nothing, "--sort", false},
+      {{"-h"}, kExitMisuse, Out::Nothing, "-h", false},
+      {{"c:\\opus\\kestrune.ctl", "c:\\bbs\\"},
+       kExitMisuse,
+       Out::Nothing,
+       "c:\\opus\\kestrune.ctl",
+       false},
+      {{"--help", "--bogus"}, kExitMisuse, Out::Nothing, "--bogus", false},
+  };
+  for (const Row& row : rows) {
+    std::string shown;
+    for (const std::string& a : row.arguments)
+      shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    TempFolder board;
+    make_board(board);
+    const auto before = snapshot(board);
+    const test::BinaryRun result = run_binary(board.path(), {}, row.arguments);
+
+    EXPECT_EQ(result.exit_code, row.exit_code);
+    switch (row.out) {
+      case Out::Screen:
+        EXPECT_NE(result.stdout_bytes.find("Sorting c:\\area\\files.bbs"), std::string::npos);
+        EXPECT_NE(result.stdout_bytes.find("completed"), std::string::npos);
+        break;
+      case Out::Usage:
+        EXPECT_EQ(result.stdout_bytes, usage_text());
+        break;
+      case Out::Version:
+        EXPECT_EQ(result.stdout_bytes, "kestrune " KESTRUNE_VERSION "\n");
+        EXPECT_TRUE(std::regex_match(result.stdout_bytes,
+                                     std::regex("kestrune [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+        break;
+      case Out::Nothing:
+        EXPECT_EQ(result.stdout_bytes, "");
+        break;
+    }
+    if (!row.refused.empty()) {
+      EXPECT_EQ(result.stderr_bytes,
+                "kestrune: unknown argument '" + row.refused + "'\n\n" + usage_text());
+    } else {
+      EXPECT_EQ(result.stderr_bytes, "");
+    }
+    if (row.sorts) {
+      EXPECT_EQ(board.read("area/files.bbs"), kSorted);
+      EXPECT_EQ(board.read("area/files.bak"), kListing);
+    } else {
+      EXPECT_EQ(snapshot(board), before);
+    }
+  }
+}
+
+TEST(CommandLineE2e, ExitStatusOptInMakesOnlyAReportedRunFail) {
+  struct Row {
+    const char* what;
+    bool control_file;
+    int opted_in_exit_code;
+  };
+  const std::vector<Row> rows = {
+      {"a normal run", true, 0},
+      {"a run that ends with a report", false, kExitAfterReport},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto run_on_fresh_board = [&](const std::vector<std::string>& arguments) {
+      TempFolder board;
+      make_board(board);
+      if (!row.control_file) std::filesystem::remove(board.path() / "opus/kestrune.ctl");
+      return run_binary(board.path(), {}, arguments);
+    };
+    const auto plain = run_on_fresh_board({});
+    const auto opted_in = run_on_fresh_board({"--exit-status"});
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(opted_in.exit_code, row.opted_in_exit_code);
+    const bool reported = opted_in.stdout_bytes.find(" in line 0 of module KESTRUNE at address ") !=
+                          std::string::npos;
+    EXPECT_EQ(reported, !row.control_file);
+    EXPECT_EQ(printable(opted_in.stdout_bytes), printable(plain.stdout_bytes))
+        << "the option changes the exit code only";
+    EXPECT_EQ(opted_in.stderr_bytes, "");
+  }
+}
+
+TEST(CommandLineE2e, UnixLineEndsAreWarnedAboutOrWithTheOptionSorted) {
+  const std::string unix_listing = "ZIP.EXE  x\nARC.EXE  y\n";
+  const std::string warning =
+      "kestrune: warning: c:\\area\\files.bbs has lines ending in LF without CR, which run "
+      "together and are not sorted; convert it to CR LF line ends (e.g. unix2dos) or run "
+      "kestrune --lf-ends-lines\n";
+
+  TempFolder warned;
+  warned.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  warned.write("area/files.bbs", unix_listing);
+  const auto by_default = run_binary(warned.path());
+  EXPECT_EQ(by_default.exit_code, 0);
+  EXPECT_EQ(by_default.stderr_bytes, warning);
+  EXPECT_EQ(printable(warned.read("area/files.bbs")), printable(unix_listing + "\r\n"));
+  EXPECT_EQ(warned.read("area/files.bak"), unix_listing);
+
+  TempFolder sorted;
+  sorted.write("opus/kestrune.ctl", "c:\\area\\\n");
+  sorted.write("area/files.bbs", unix_listing);
+  const auto with_option = run_binary(sorted.path(), {}, {"--lf-ends-lines"});
+  EXPECT_EQ(with_option.exit_code, 0);
+  EXPECT_EQ(with_option.stderr_bytes, "");
+  EXPECT_EQ(printable(sorted.read("area/files.bbs")), printable(kSorted));
+  EXPECT_EQ(sorted.read("area/files.bak"), unix_listing);
+  EXPECT_EQ(printable(with_option.stdout_bytes), printable(by_default.stdout_bytes))
+      << "the same screen text";
+}
+
+}  // namespace
+}  // namespace kestrune

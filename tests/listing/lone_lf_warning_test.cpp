@@ -1,0 +1,115 @@
+// Listings with Unix line ends in a whole run: by default one warning per such
+// listing and every byte as before; with the setting they are sorted as lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "errors/error_report.h"
+#include "listing/run_driver.h"
+#include "listing/step_addresses.h"
+#include "platform/bytes.h"
+#include "support/test_support.h"
+
+namespace kestrune {
+namespace {
+
+using test::BoardRuntime;
+using test::printable;
+using test::TempFolder;
+
+class RecordingWarnings : public Warnings {
+ public:
+  void warn(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+std::string warning_for(const std::string& listing_path) {
+  return "kestrune: warning: " + listing_path +
+         " has lines ending in LF without CR, which run together and are not sorted;"
+         " convert it to CR LF line ends (e.g. unix2dos) or run kestrune --lf-ends-lines";
+}
+
+const std::string kDosListing = "ZIP.EXE  x\r\nARC.EXE  y\r\n";
+const std::string kUnixListing = "ZIP.EXE  x\nARC.EXE  y\n";
+const std::string kAppendedListing = "ZIP.EXE  x\r\nMID.EXE  m\r\nARC.EXE  y\n";
+
+// Three areas: a DOS listing, a Unix one and a DOS one with an entry appended by echo.
+void make_board(const TempFolder& board, const std::string& control_file) {
+  board.write("opus/kestrune.ctl", control_file);
+  board.write("dos/files.bbs", kDosListing);
+  board.write("unix/files.bbs", kUnixListing);
+  board.write("appended/files.bbs", kAppendedListing);
+}
+const std::string kControlFile = "c:\\dos\\\r\nc:\\unix\\\r\nc:\\appended\\\r\n";
+
+struct BoardAfter {
+  RunOutcome outcome;
+  std::string screen;
+  std::vector<std::string> warnings;
+  std::string dos, unix, appended;  // the new listings
+};
+
+BoardAfter run_board(const std::string& control_file, RunSettings settings, bool capture) {
+  TempFolder board;
+  make_board(board, control_file);
+  RecordingWarnings warnings;
+  BoardRuntime b(board, true, settings, capture ? &warnings : nullptr);
+  BoardAfter after{run(b.rt),
+                   b.output.bytes(),
+                   warnings.lines,
+                   board.read("dos/files.bbs"),
+                   board.read("unix/files.bbs"),
+                   board.read("appended/files.bbs")};
+  EXPECT_EQ(board.read("dos/files.bak"), kDosListing);
+  EXPECT_EQ(board.read("unix/files.bak"), kUnixListing);
+  EXPECT_EQ(board.read("appended/files.bak"), kAppendedListing);
+  return after;
+}
+
+TEST(LoneLfWarning, OneWarningPerListingWithLoneLfAndOtherwiseTheSameRun) {
+  const BoardAfter warned = run_board(kControlFile, {}, true);
+  EXPECT_EQ(warned.outcome, RunOutcome::Completed);
+  EXPECT_EQ(warned.warnings, (std::vector<std::string>{warning_for("c:\\unix\\files.bbs"),
+                                                       warning_for("c:\\appended\\files.bbs")}));
+  // The byte rules as ever: LF is data, so the lines run together.
+  EXPECT_EQ(printable(warned.dos), printable("ARC.EXE  y\r\nZIP.EXE  x\r\n"));
+  EXPECT_EQ(printable(warned.unix), printable(kUnixListing + "\r\n"));
+  EXPECT_EQ(printable(warned.appended), printable("ARC.EXE  y\n\r\nMID.EXE  m\r\nZIP.EXE  x\r\n"));
+
+  const BoardAfter silent = run_board(kControlFile, {}, false);
+  EXPECT_EQ(printable(warned.screen), printable(silent.screen));
+  EXPECT_EQ(warned.unix, silent.unix);
+  EXPECT_EQ(warned.appended, silent.appended);
+}
+
+TEST(LoneLfWarning, WithTheSettingLoneLfEndsLinesOfListingsAndControlFile) {
+  const std::string unix_control_file = "c:\\dos\\\nc:\\unix\\\nc:\\appended\\\n";
+  const BoardAfter sorted = run_board(unix_control_file, {.lf_ends_lines = true}, true);
+  EXPECT_EQ(sorted.outcome, RunOutcome::Completed);
+  EXPECT_TRUE(sorted.warnings.empty());
+  EXPECT_EQ(printable(sorted.dos), printable("ARC.EXE  y\r\nZIP.EXE  x\r\n"));
+  EXPECT_EQ(printable(sorted.unix), printable("ARC.EXE  y\r\nZIP.EXE  x\r\n"));
+  EXPECT_EQ(printable(sorted.appended), printable("ARC.EXE  y\r\nMID.EXE  m\r\nZIP.EXE  x\r\n"));
+  EXPECT_NE(sorted.screen.find("Sorting c:\\appended\\files.bbs"), std::string::npos);
+}
+
+TEST(LoneLfWarning, AListingWhoseLinesRunPastTheLimitWarnsAsTheRunEnds) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\big\\\r\n");
+  std::string listing;
+  while (listing.size() <= kMaxReadLength)
+    listing += "FILE.ZIP  an entry of a Unix listing\n";
+  board.write("big/files.bbs", listing);
+  RecordingWarnings warnings;
+  BoardRuntime b(board, true, {}, &warnings);
+  EXPECT_EQ(run(b.rt), RunOutcome::EndedWithReport);
+  EXPECT_EQ(warnings.lines, std::vector<std::string>{warning_for("c:\\big\\files.bbs")});
+  EXPECT_NE(b.output.bytes().find(
+                error_report_bytes(RunError{err::kIllegalFunctionCall, at::ReaderReadLine})),
+            std::string::npos);
+  EXPECT_EQ(board.read("big/files.bbs"), listing) << "the area keeps its listing";
+}
+
+}  // namespace
+}  // namespace kestrune
