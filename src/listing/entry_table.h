@@ -12,24 +12,21 @@ struct ListingEntry {
   std::string key;   // the leading run of the entry line without space or TAB
 };
 
-// Slot 0 is never an entry: it takes the continuation lines that stand before the
-// first entry of a listing, and is never written. The table grows with the listing.
+// Entries 0 to count - 1, in the order they were read. The table grows with the
+// listing.
 struct EntryTable {
-  std::vector<ListingEntry> slots{1};
-  // The slots in the order they are written, after ordering; order[0] is unused.
-  std::vector<std::size_t> order{0};
+  std::vector<ListingEntry> slots;
+  // The entry numbers in the order they are written, after ordering.
+  std::vector<std::size_t> order;
   std::size_t count = 0;
 
-  // A new listing begins: no entries, and no orphan lines left from the last one.
-  void start_listing() {
-    count = 0;
-    slots[0].text.clear();
-  }
-  ListingEntry& current() { return slots[count]; }
+  void start_listing() { count = 0; }
+  bool empty() const { return count == 0; }
+  // The entry read last; only when there is one.
+  ListingEntry& current() { return slots[count - 1]; }
   ListingEntry& add_entry() {
-    ++count;
     if (slots.size() <= count) slots.emplace_back();
-    return slots[count];
+    return slots[count++];
   }
 };
 

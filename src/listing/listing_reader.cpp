@@ -23,6 +23,12 @@ void read_listing(Runtime& rt, int input, int output, EntryTable& table) {
     read_line(backup, line);
     switch (classify_line(line)) {
       case LineKind::Continuation: {
+        // Before the first entry there is no entry to join: the line stays where
+        // it stood, among the header lines.
+        if (table.empty()) {
+          pass_through.write_line(line);
+          break;
+        }
         rt.performing(at::ReaderJoinContinuation);
         std::string& text = table.current().text;
         if (text.size() + 2 + line.size() > kMaxStringLength) {

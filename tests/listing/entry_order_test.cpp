@@ -32,9 +32,12 @@ EntryTable table_of(const std::vector<std::string>& keys) {
   return table;
 }
 
+// The order as reading positions counted from 1 (first, second, ...).
 std::vector<std::size_t> order_of(const EntryTable& table) {
-  return {table.order.begin() + 1,
-          table.order.begin() + 1 + static_cast<std::ptrdiff_t>(table.count)};
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < table.count; ++i)
+    positions.push_back(table.order[i] + 1);
+  return positions;
 }
 
 TEST(EntryOrder, KeyGreaterComparesUnsignedBytesShorterFirst) {
@@ -89,9 +92,9 @@ TEST(EntryOrder, OrdersTheEntryNumbersByKey) {
     order_entries(table);
     EXPECT_EQ(order_of(table), r.order);
     // Only the order numbers move: every slot keeps its own key and text.
-    for (std::size_t i = 1; i <= table.count; ++i) {
-      EXPECT_EQ(table.slots[i].key, r.keys[i - 1]);
-      EXPECT_EQ(table.slots[i].text, r.keys[i - 1] + " text");
+    for (std::size_t i = 0; i < table.count; ++i) {
+      EXPECT_EQ(table.slots[i].key, r.keys[i]);
+      EXPECT_EQ(table.slots[i].text, r.keys[i] + " text");
     }
   }
 }
@@ -162,9 +165,9 @@ TEST(EntryOrder, RandomKeysComeOutSortedInTheFixedOrder) {
       ASSERT_EQ(sorted_numbers[i], i + 1) << "not a permutation";
 
     std::vector<std::string> out;
-    for (std::size_t i = 1; i <= n; ++i) {
-      ASSERT_EQ(table.slots[i].key, keys[i - 1]) << "a key left its slot";
-      out.push_back(table.slots[order[i - 1]].key);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(table.slots[i].key, keys[i]) << "a key left its slot";
+      out.push_back(table.slots[order[i] - 1].key);
     }
     EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), less));
     EXPECT_EQ(order, reference_order(keys));
@@ -202,7 +205,7 @@ TEST(EntryOrder, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
     close_channels(b.rt.channels, {3});
 
     EXPECT_EQ(printable(board.read("files.bbs")), printable(r.written));
-    for (std::size_t i = 1; i <= table.count; ++i)
+    for (std::size_t i = 0; i < table.count; ++i)
       EXPECT_EQ(table.slots[i].key, "") << "slot " << i;
     EXPECT_EQ(b.output.bytes(), "") << "the writer writes nothing to the console";
   }
