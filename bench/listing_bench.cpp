@@ -114,11 +114,13 @@ void BM_OrderEntries(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     table.start_listing();
-    for (const auto& k : keys)
-      table.add_entry().key = k;
+    for (const auto& k : keys) {
+      table.add_entry(k);
+      table.set_newest_key(k.size());
+    }
     state.ResumeTiming();
     order_entries(table);
-    benchmark::DoNotOptimize(table.order.data());
+    benchmark::DoNotOptimize(table.order().data());
   }
 }
 BENCHMARK(BM_OrderEntries)->Arg(842)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -37,24 +37,26 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
     if (e.code != err::kIllegalFunctionCall) std::abort();
     return false;
   }
-  for (std::size_t i = 0; i < table.count; ++i) {
-    const auto& e = table.slots[i];
-    if (e.text.compare(0, e.key.size(), e.key) != 0) std::abort();
-    if (e.key.find_first_of(" \t") != std::string::npos) std::abort();
-  }
   std::vector<std::string> keys;
-  for (std::size_t i = 0; i < table.count; ++i)
-    keys.push_back(table.slots[i].key);
+  for (std::size_t i = 0; i < table.count(); ++i) {
+    const std::string_view text = table.text(i);
+    const std::string_view key = table.key(i);
+    if (text.substr(0, key.size()) != key) std::abort();
+    if (key.find_first_of(" \t") != std::string::npos) std::abort();
+    if (key.size() < text.size() && text[key.size()] != ' ' && text[key.size()] != '\t')
+      std::abort();
+    keys.emplace_back(key);
+  }
   order_and_write(rt, table, 3);
   // The order is a permutation of the entries, in non-decreasing key order.
-  std::vector<std::size_t> seen(table.order.begin(), table.order.end());
+  std::vector<std::size_t> seen(table.order().begin(), table.order().end());
   std::sort(seen.begin(), seen.end());
-  if (seen.size() != table.count) std::abort();
+  if (seen.size() != table.count()) std::abort();
   for (std::size_t i = 0; i < seen.size(); ++i) {
     if (seen[i] != i) std::abort();
   }
-  for (std::size_t i = 1; i < table.count; ++i) {
-    if (key_greater(keys[table.order[i - 1]], keys[table.order[i]])) std::abort();
+  for (std::size_t i = 1; i < table.count(); ++i) {
+    if (key_greater(keys[table.order()[i - 1]], keys[table.order()[i]])) std::abort();
   }
   close_channels(rt.channels, {2, 3});
   return true;

@@ -11,7 +11,7 @@ namespace kestrune {
 bool key_greater(std::string_view a, std::string_view b);
 
 // Puts order[0..count) into ascending key order by the diminishing-gap insertion
-// sort. Only the order array moves: slots[i] keeps its own text and key.
+// sort. Only the order array moves: entry i keeps its own text and key.
 void order_entries(EntryTable& table);
 
 }  // namespace kestrune

@@ -2,32 +2,51 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
+#include <string_view>
 #include <vector>
+
+#include "listing/text_arena.h"
 
 namespace kestrune {
 
-struct ListingEntry {
-  std::string text;  // the entry line, then CR LF and each continuation line
-  std::string key;   // the leading run of the entry line without space or TAB
-};
+// Entries 0 to count() - 1, in the order they were read. Each text is the entry
+// line, then CR LF and each continuation line; its key is the leading run of the
+// entry line without space or TAB, so a key is always the start of its text and is
+// kept as a length. The table grows with the listing.
+class EntryTable {
+ public:
+  // A new listing begins with no entries; the memory of the last one is reused.
+  void start_listing();
 
-// Entries 0 to count - 1, in the order they were read. The table grows with the
-// listing.
-struct EntryTable {
-  std::vector<ListingEntry> slots;
-  // The entry numbers in the order they are written, after ordering.
-  std::vector<std::size_t> order;
-  std::size_t count = 0;
+  std::size_t count() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::string_view text(std::size_t i) const { return {entries_[i].text, entries_[i].length}; }
+  std::string_view key(std::size_t i) const { return {entries_[i].text, entries_[i].key_length}; }
 
-  void start_listing() { count = 0; }
-  bool empty() const { return count == 0; }
-  // The entry read last; only when there is one.
-  ListingEntry& current() { return slots[count - 1]; }
-  ListingEntry& add_entry() {
-    if (slots.size() <= count) slots.emplace_back();
-    return slots[count++];
-  }
+  // A new entry with the line as its text and an empty key.
+  void add_entry(std::string_view line);
+  // The key of the newest entry: the first `length` bytes of its text.
+  void set_newest_key(std::size_t length);
+  std::size_t newest_text_size() const { return entries_.back().length; }
+  // Appends CR LF and the line to the newest entry's text.
+  void extend_newest(std::string_view line);
+  void empty_keys();
+
+  // The entry numbers in the order they are written, once ordered.
+  std::vector<std::uint32_t>& order() { return order_; }
+  const std::vector<std::uint32_t>& order() const { return order_; }
+
+ private:
+  struct Entry {
+    const char* text;
+    std::uint32_t length;
+    std::uint32_t key_length;
+  };
+
+  std::vector<Entry> entries_;
+  TextArena texts_;
+  std::vector<std::uint32_t> order_;
 };
 
 }  // namespace kestrune

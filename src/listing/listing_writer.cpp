@@ -11,10 +11,9 @@ void order_and_write(Runtime& rt, EntryTable& table, int output) {
   rt.performing(at::WriterOrder);
   order_entries(table);
   ListingOutput listing(rt, output, at::WriterSelect, at::WriterWriteEntry);
-  for (std::size_t i = 0; i < table.count; ++i)
-    listing.write_line(table.slots[table.order[i]].text);
-  for (std::size_t i = 0; i < table.count; ++i)
-    table.slots[i].key.clear();
+  for (const std::uint32_t entry : table.order())
+    listing.write_line(table.text(entry));
+  table.empty_keys();
 }
 
 }  // namespace kestrune

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/channels.h"
@@ -21,22 +22,20 @@ using test::BoardRuntime;
 using test::printable;
 using test::TempFolder;
 
-EntryTable table_of(const std::vector<std::string>& keys) {
-  EntryTable table;
+// A table of entries with these keys, in this order; each text is its key and " text".
+void fill(EntryTable& table, const std::vector<std::string>& keys) {
   table.start_listing();
   for (const auto& key : keys) {
-    ListingEntry& e = table.add_entry();
-    e.key = key;
-    e.text = key + " text";
+    table.add_entry(key + " text");
+    table.set_newest_key(key.size());
   }
-  return table;
 }
 
 // The order as reading positions counted from 1 (first, second, ...).
 std::vector<std::size_t> order_of(const EntryTable& table) {
   std::vector<std::size_t> positions;
-  for (std::size_t i = 0; i < table.count; ++i)
-    positions.push_back(table.order[i] + 1);
+  for (const std::uint32_t entry : table.order())
+    positions.push_back(std::size_t{entry} + 1);
   return positions;
 }
 
@@ -88,13 +87,14 @@ TEST(EntryOrder, OrdersTheEntryNumbersByKey) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    EntryTable table = table_of(r.keys);
+    EntryTable table;
+    fill(table, r.keys);
     order_entries(table);
     EXPECT_EQ(order_of(table), r.order);
-    // Only the order numbers move: every slot keeps its own key and text.
-    for (std::size_t i = 0; i < table.count; ++i) {
-      EXPECT_EQ(table.slots[i].key, r.keys[i]);
-      EXPECT_EQ(table.slots[i].text, r.keys[i] + " text");
+    // Only the order numbers move: every entry keeps its own key and text.
+    for (std::size_t i = 0; i < table.count(); ++i) {
+      EXPECT_EQ(table.key(i), r.keys[i]);
+      EXPECT_EQ(table.text(i), r.keys[i] + " text");
     }
   }
 }
@@ -155,7 +155,8 @@ TEST(EntryOrder, RandomKeysComeOutSortedInTheFixedOrder) {
     }
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " keys");
 
-    EntryTable table = table_of(keys);
+    EntryTable table;
+    fill(table, keys);
     order_entries(table);
     std::vector<std::size_t> order = order_of(table);
 
@@ -166,8 +167,8 @@ TEST(EntryOrder, RandomKeysComeOutSortedInTheFixedOrder) {
 
     std::vector<std::string> out;
     for (std::size_t i = 0; i < n; ++i) {
-      ASSERT_EQ(table.slots[i].key, keys[i]) << "a key left its slot";
-      out.push_back(table.slots[order[i] - 1].key);
+      ASSERT_EQ(table.key(i), keys[i]) << "a key left its entry";
+      out.emplace_back(table.key(order[i] - 1));
     }
     EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), less));
     EXPECT_EQ(order, reference_order(keys));
@@ -178,7 +179,7 @@ TEST(EntryOrder, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
   const std::string s13(13, ' ');
   struct Row {
     std::string name;
-    std::vector<ListingEntry> entries;  // text, key
+    std::vector<std::pair<std::string, std::string>> entries;  // text, key
     std::string written;
   };
   const std::vector<Row> rows = {
@@ -197,16 +198,18 @@ TEST(EntryOrder, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
     BoardRuntime b(board);
     EntryTable table;
     table.start_listing();
-    for (const auto& e : r.entries)
-      table.add_entry() = e;
+    for (const auto& [text, key] : r.entries) {
+      table.add_entry(text);
+      table.set_newest_key(key.size());
+    }
 
     open_channel(b.rt.channels, "files.bbs", 3, -1, 2);
     order_and_write(b.rt, table, 3);
     close_channels(b.rt.channels, {3});
 
     EXPECT_EQ(printable(board.read("files.bbs")), printable(r.written));
-    for (std::size_t i = 0; i < table.count; ++i)
-      EXPECT_EQ(table.slots[i].key, "") << "slot " << i;
+    for (std::size_t i = 0; i < table.count(); ++i)
+      EXPECT_EQ(table.key(i), "") << "entry " << i;
     EXPECT_EQ(b.output.bytes(), "") << "the writer writes nothing to the console";
   }
 }

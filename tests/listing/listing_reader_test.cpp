@@ -40,8 +40,8 @@ ReadResult read_backup(const TempFolder& board, BoardRuntime& b, EntryTable& tab
   read_listing(b.rt, 2, 3, table);
   close_channels(b.rt.channels, {2, 3});
   ReadResult result;
-  for (std::size_t i = 0; i < table.count; ++i) {
-    result.entries.push_back({table.slots[i].text, table.slots[i].key});
+  for (std::size_t i = 0; i < table.count(); ++i) {
+    result.entries.push_back({std::string(table.text(i)), std::string(table.key(i))});
   }
   result.written = board.read("files.bbs");
   return result;
@@ -156,8 +156,7 @@ TEST(ListingReader, NextListingStartsWithNoEntries) {
   ASSERT_EQ(first.entries.size(), 2u);
 
   // Only the keys are emptied between listings, as the writer does.
-  for (std::size_t i = 0; i < table.count; ++i)
-    table.slots[i].key.clear();
+  table.empty_keys();
   // A continuation line at the start of the next listing joins no entry of the
   // last one.
   board.write("files.bak", s13 + "title\r\nC.EXE second\r\n");
@@ -204,8 +203,8 @@ TEST(ListingReader, EntryTextMayReachTheStringLimitButNotPassIt) {
     EXPECT_EQ(code, err::kIllegalFunctionCall);
     // The entry keeps the text it had before the failing join, and the reader
     // went no further.
-    ASSERT_EQ(table.count, 1u);
-    EXPECT_EQ(table.slots[0].text, full_text);
+    ASSERT_EQ(table.count(), 1u);
+    EXPECT_EQ(table.text(0), full_text);
     close_channels(b.rt.channels, {2, 3});
   }
 }
