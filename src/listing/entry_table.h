@@ -33,6 +33,15 @@ class EntryTable {
   void extend_newest(std::string_view line);
   void empty_keys();
 
+  // Hints that entry i will be needed soon: its record, or (with the record at
+  // hand) the start of its text. Texts are written in key order, far apart in
+  // memory, so fetching them ahead saves waiting for each.
+  void prefetch_entry(std::size_t i) const { __builtin_prefetch(&entries_[i]); }
+  void prefetch_text(std::size_t i) const {
+    __builtin_prefetch(entries_[i].text);
+    __builtin_prefetch(entries_[i].text + 64);
+  }
+
   // The entry numbers in the order they are written, once ordered.
   std::vector<std::uint32_t>& order() { return order_; }
   const std::vector<std::uint32_t>& order() const { return order_; }

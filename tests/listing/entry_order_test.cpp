@@ -175,6 +175,75 @@ TEST(EntryOrder, RandomKeysComeOutSortedInTheFixedOrder) {
   }
 }
 
+// Keys of the field's shape (eight characters, a dot, an extension) and longer
+// ones that share their first sixteen bytes, drawn from `distinct` names, in the
+// order the pattern gives.
+std::vector<std::string> pattern_keys(const std::string& pattern, std::size_t n,
+                                      std::size_t distinct, std::mt19937& random) {
+  std::vector<std::string> names(distinct);
+  for (std::size_t i = 0; i < distinct; ++i) {
+    std::string name;
+    for (int c = 0; c < 8; ++c)
+      name.push_back(static_cast<char>("AB9z\x80\xFF"[random() % 6]));
+    if (i % 5 == 0) name += ".LONGER.NAME." + std::to_string(i % 7);  // past 16 bytes
+    if (i % 11 == 0) name.resize(random() % 3);                       // short, or empty
+    names[i] = name + (i % 2 == 0 ? ".ZIP" : ".ARJ");
+  }
+  std::vector<std::string> keys(n);
+  for (std::size_t i = 0; i < n; ++i)
+    keys[i] = names[pattern == "half duplicates" ? i / 2 % distinct : random() % distinct];
+  const auto less = [](const std::string& a, const std::string& b) { return key_greater(b, a); };
+  if (pattern == "distinct") {
+    for (std::size_t i = 0; i < n; ++i)
+      keys[i] += "#" + std::to_string(i);
+  }
+  if (pattern == "half duplicates") std::shuffle(keys.begin(), keys.end(), random);
+  if (pattern == "all equal") std::fill(keys.begin(), keys.end(), names[0]);
+  if (pattern == "sorted" || pattern == "reversed") std::sort(keys.begin(), keys.end(), less);
+  if (pattern == "reversed") std::reverse(keys.begin(), keys.end());
+  if (pattern == "alternating") {  // the larger half on even places: the worst case
+    std::sort(keys.begin(), keys.end(), less);
+    std::vector<std::string> mixed(n);
+    for (std::size_t i = 0; i < n; ++i)
+      mixed[i] = keys[i % 2 == 0 ? n / 2 + i / 2 : i / 2];
+    keys.swap(mixed);
+  }
+  return keys;
+}
+
+TEST(EntryOrder, ManyInputsComeOutInTheOrderOfTheAlgorithm) {
+  struct Row {
+    std::string pattern;
+    std::size_t n;
+    std::size_t distinct;
+  };
+  const std::vector<Row> rows = {
+      {"random", 5000, 40},
+      {"random", 20000, 10000},
+      {"random", 30000, 30000},
+      {"half duplicates", 20001, 10001},
+      {"half duplicates", 4096, 2048},
+      {"all equal", 10000, 1},
+      {"sorted", 20000, 300},
+      {"reversed", 20000, 300},
+      {"reversed", 10000, 10000},
+      {"alternating", 4096, 64},
+      {"alternating", 2048, 2048},
+      {"random", 1, 1},
+      {"random", 2, 2},
+      {"half duplicates", 3, 2},
+  };
+  std::mt19937 random(31);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.pattern + ", " + std::to_string(r.n) + " keys of " + std::to_string(r.distinct));
+    const std::vector<std::string> keys = pattern_keys(r.pattern, r.n, r.distinct, random);
+    EntryTable table;
+    fill(table, keys);
+    order_entries(table);
+    ASSERT_EQ(order_of(table), reference_order(keys));
+  }
+}
+
 TEST(EntryOrder, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
   const std::string s13(13, ' ');
   struct Row {
