@@ -81,7 +81,7 @@ ratio_column() { awk -v a="$1" -v b="$2" '{ printf "%.4f\n", $a / $b }' "$work/p
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
 mb() { awk -v kib="$1" 'BEGIN { printf "%.1f MB", kib / 1024 }'; }
 
-echo "kestrune whole runs: $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo '?'), $(nproc) cores," \
+echo "kestrune whole runs of $kestrune (tree at $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo "?")), $(nproc) cores," \
   "$(stat -f -c %T "$work") in $work, $pairs pairs each$([ $smoke = 1 ] && echo ', smoke sizes')"
 export LC_ALL=C
 export -f measure
