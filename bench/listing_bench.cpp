@@ -1,5 +1,7 @@
-// Benchmarks of the inner parts: reading a listing, ordering its entries, and the
-// whole sort of one area, against a plain copy of the same bytes as the reference.
+// Benchmarks of the inner parts: reading and writing a listing, ranking its keys,
+// the diminishing-gap sort on ranks and the whole ordering, on keys with and
+// without duplicates; a plain copy of the same bytes is the reference for the I/O.
+// A short run: kestrune_bench --benchmark_min_time=0.01
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,12 +11,15 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "files/channels.h"
 #include "files/text_output.h"
 #include "listing/entry_order.h"
+#include "listing/key_ranks.h"
 #include "listing/listing_reader.h"
 #include "listing/listing_writer.h"
+#include "listing/rank_shell_sort.h"
 #include "platform/host_platform.h"
 #include "runtime/runtime.h"
 #include "support/console_doubles.h"
@@ -102,26 +107,104 @@ void BM_ReferenceCopy512(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceCopy512)->Unit(benchmark::kMicrosecond);
 
-void BM_OrderEntries(benchmark::State& state) {
-  std::mt19937 rng(7);
-  EntryTable table;
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<std::string> keys(n);
-  for (auto& k : keys) {
-    for (int c = 0; c < 12; ++c)
+// The keys of the ordering benchmarks, by kind.
+enum Kind { kDistinct, kHalfDuplicates, kFewKeys, kSortedDuplicates, kAlternating };
+const char* const kKindNames[] = {"distinct", "half_duplicates", "few_keys", "sorted_duplicates",
+                                  "alternating"};
+
+std::vector<std::string> make_keys(Kind kind, std::size_t n) {
+  std::mt19937_64 rng(7);
+  auto name = [&rng] {
+    std::string k;
+    for (int c = 0; c < 8; ++c)
       k.push_back(static_cast<char>('A' + rng() % 26));
+    return k + ".ZIP";
+  };
+  std::vector<std::string> keys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    switch (kind) {
+      case kDistinct:
+        keys[i] = name() + std::to_string(i);  // a suffix makes every key unique
+        break;
+      case kHalfDuplicates:
+        keys[i] = i % 2 == 0 || i == 0 ? name() : keys[rng() % i];
+        break;
+      case kFewKeys:  // 16 keys in all
+        keys[i] = std::string(1, static_cast<char>('A' + rng() % 16));
+        break;
+      case kSortedDuplicates:
+        keys[i] = std::to_string(1000000000 + i / 3);
+        break;
+      case kAlternating:  // the large keys on even places, the small on odd ones
+        keys[i] = std::string(1, i % 2 == 0 ? 'B' : 'A') + std::to_string(rng() % 8);
+        break;
+    }
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    table.start_listing();
-    for (const auto& k : keys)
-      table.add_entry().key = k;
-    state.ResumeTiming();
-    order_entries(table);
-    benchmark::DoNotOptimize(table.order.data());
+  return keys;
+}
+
+void fill(EntryTable& table, const std::vector<std::string>& keys) {
+  table.start_listing();
+  for (const auto& k : keys) {
+    table.add_entry(k + " entry text");
+    table.set_newest_key(k.size());
   }
 }
-BENCHMARK(BM_OrderEntries)->Arg(842)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_OrderEntries(benchmark::State& state) {
+  const auto kind = static_cast<Kind>(state.range(0));
+  const auto n = static_cast<std::size_t>(state.range(1));
+  state.SetLabel(kKindNames[kind]);
+  EntryTable table;
+  fill(table, make_keys(kind, n));
+  for (auto _ : state) {
+    order_entries(table);
+    benchmark::DoNotOptimize(table.order().data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_OrderEntries)
+    ->ArgsProduct({{kDistinct, kHalfDuplicates, kFewKeys, kSortedDuplicates, kAlternating},
+                   {1000, 100000, 1000000}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RankKeys(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  EntryTable table;
+  fill(table, make_keys(kHalfDuplicates, n));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(rank_keys(table, static_cast<std::size_t>(state.range(1))));
+  state.SetLabel(state.range(1) == 1 ? "one thread" : "threads as the machine allows");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_RankKeys)->ArgsProduct({{100000, 1000000}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+// The sort on ranks alone, on one thread or several.
+void BM_ShellSortRanks(benchmark::State& state) {
+  const auto kind = static_cast<Kind>(state.range(0));
+  const auto n = static_cast<std::size_t>(state.range(1));
+  state.SetLabel(std::string(kKindNames[kind]) + (state.range(2) == 1 ? ", one thread" : ""));
+  EntryTable table;
+  fill(table, make_keys(kind, n));
+  const KeyRanks ranks = rank_keys(table);
+  std::vector<RankedEntry> start(n);
+  for (std::size_t i = 0; i < n; ++i)
+    start[i] = ranked(ranks.rank[i], static_cast<std::uint32_t>(i));
+  ShellSortTuning tuning;
+  tuning.threads = static_cast<std::size_t>(state.range(2));
+  std::vector<RankedEntry> entries;
+  for (auto _ : state) {
+    state.PauseTiming();
+    entries = start;
+    state.ResumeTiming();
+    shell_sort_ranks(entries, ranks.distinct - 1, tuning);
+    benchmark::DoNotOptimize(entries.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_ShellSortRanks)
+    ->ArgsProduct({{kHalfDuplicates, kFewKeys, kAlternating}, {100000, 1000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,14 @@
 // A listing of arbitrary bytes through the reader and the ordering: keys are the
-// leading runs of their entries, the order is a sorted permutation, and a listing
+// leading runs of their entries, the order is the one the diminishing-gap sort
+// gives when run directly on the keys (so a sorted permutation), and a listing
 // without LF bytes comes out the same when it is sorted a second time. With a lone
 // LF read as a line end, every listing does.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "errors/run_error.h"
@@ -21,6 +24,26 @@
 namespace {
 using kestrune::test::FakeKeyboard;
 using kestrune::test::NullOutput;
+
+// The ordering as defined: gaps n/2, n/4, ... 1; walk back from each place in
+// steps of the gap while the key there is strictly greater than the one a gap on.
+std::vector<std::uint32_t> direct_order(std::vector<std::string> keys) {
+  const std::size_t n = keys.size();
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i)
+    order[i] = static_cast<std::uint32_t>(i);
+  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
+    for (std::size_t i = 0; i + gap < n; ++i) {
+      for (std::size_t j = i; kestrune::key_greater(keys[j], keys[j + gap]);) {
+        std::swap(keys[j], keys[j + gap]);
+        std::swap(order[j], order[j + gap]);
+        if (j < gap) break;
+        j -= gap;
+      }
+    }
+  }
+  return order;
+}
 
 // Sorts the listing in `in` into `out`; false when the reading fails.
 bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, const char* out,
@@ -39,24 +62,32 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
     if (e.code != err::kIllegalFunctionCall) std::abort();
     return false;
   }
-  for (std::size_t i = 1; i <= table.count; ++i) {
-    const auto& e = table.slots[i];
-    if (e.text.compare(0, e.key.size(), e.key) != 0) std::abort();
-    if (e.key.find_first_of(" \t") != std::string::npos) std::abort();
-  }
   std::vector<std::string> keys;
-  for (std::size_t i = 1; i <= table.count; ++i)
-    keys.push_back(table.slots[i].key);
+  for (std::size_t i = 0; i < table.count(); ++i) {
+    const std::string_view text = table.text(i);
+    const std::string_view key = table.key(i);
+    if (text.substr(0, key.size()) != key) std::abort();
+    if (key.find_first_of(" \t") != std::string::npos) std::abort();
+    // The key ends at a space, a TAB or the end of the entry line (the CR LF before
+    // a continuation line).
+    if (key.size() < text.size() && text[key.size()] != ' ' && text[key.size()] != '\t' &&
+        text.substr(key.size(), 2) != "\r\n") {
+      std::abort();
+    }
+    keys.emplace_back(key);
+  }
   order_and_write(rt, table, 3);
   // The order is a permutation of the entries, in non-decreasing key order.
-  std::vector<std::size_t> seen(table.order.begin() + 1, table.order.end());
+  std::vector<std::size_t> seen(table.order().begin(), table.order().end());
   std::sort(seen.begin(), seen.end());
+  if (seen.size() != table.count()) std::abort();
   for (std::size_t i = 0; i < seen.size(); ++i) {
-    if (seen[i] != i + 1) std::abort();
+    if (seen[i] != i) std::abort();
   }
-  for (std::size_t i = 1; i < table.count; ++i) {
-    if (key_greater(keys[table.order[i] - 1], keys[table.order[i + 1] - 1])) std::abort();
+  for (std::size_t i = 1; i < table.count(); ++i) {
+    if (key_greater(keys[table.order()[i - 1]], keys[table.order()[i]])) std::abort();
   }
+  if (table.order() != direct_order(keys)) std::abort();
   close_channels(rt.channels, {2, 3});
   return true;
 }

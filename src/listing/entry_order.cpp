@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
+
+#include "listing/key_ranks.h"
+#include "listing/rank_shell_sort.h"
 
 namespace kestrune {
 
@@ -12,25 +14,35 @@ bool key_greater(std::string_view a, std::string_view b) {
   return c > 0 || (c == 0 && a.size() > b.size());
 }
 
+// The diminishing-gap sort's result depends only on how the keys compare, so it
+// runs on their ranks. Where no key is greater than the next one it exchanges
+// nothing; where all keys differ its result is the one ascending order.
 void order_entries(EntryTable& table) {
-  const std::size_t n = table.count;
-  const auto& slots = table.slots;
-  auto& order = table.order;
-  order.resize(n + 1);
-  for (std::size_t i = 1; i <= n; ++i)
-    order[i] = i;
-  // The place of entries with equal keys depends on this exact sequence of
-  // exchanges, so it stays as it is: gaps n/2, n/4, ... 1.
-  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
-    for (std::size_t i = 1; i + gap <= n; ++i) {
-      for (std::size_t j = i;
-           j > 0 && key_greater(slots[order[j]].key, slots[order[j + gap]].key);) {
-        std::swap(order[j], order[j + gap]);
-        if (j <= gap) break;
-        j -= gap;
-      }
-    }
+  const std::size_t n = table.count();
+  auto& order = table.order();
+  order.resize(n);
+  bool in_order = true;
+  for (std::size_t i = 1; i < n && in_order; ++i)
+    in_order = !key_greater(table.key(i - 1), table.key(i));
+  if (in_order) {
+    for (std::size_t i = 0; i < n; ++i)
+      order[i] = static_cast<std::uint32_t>(i);
+    return;
   }
+
+  KeyRanks ranks = rank_keys(table);
+  if (ranks.distinct == n) {
+    order.swap(ranks.ascending);
+    return;
+  }
+  std::vector<RankedEntry> entries(n);
+  for (std::size_t i = 0; i < n; ++i)
+    entries[i] = ranked(ranks.rank[i], static_cast<std::uint32_t>(i));
+  const std::uint32_t highest_rank = ranks.distinct - 1;
+  ranks = {};  // its memory is not needed any more
+  shell_sort_ranks(entries, highest_rank);
+  for (std::size_t i = 0; i < n; ++i)
+    order[i] = entry_of(entries[i]);
 }
 
 }  // namespace kestrune

@@ -11,7 +11,11 @@ LineKind classify_line(std::string_view line) {
 }
 
 std::string_view sort_key(std::string_view entry_line) {
-  return entry_line.substr(0, entry_line.find_first_of(" \t"));
+  // A plain loop: find_first_of makes a library call for every byte.
+  std::size_t n = 0;
+  while (n < entry_line.size() && entry_line[n] != ' ' && entry_line[n] != '\t')
+    ++n;
+  return entry_line.substr(0, n);
 }
 
 }  // namespace kestrune

@@ -22,27 +22,28 @@ void read_listing(Runtime& rt, int input, int output, EntryTable& table) {
     rt.performing(at::ReaderReadLine);
     read_line(backup, line);
     switch (classify_line(line)) {
-      case LineKind::Continuation: {
+      case LineKind::Continuation:
+        // Before the first entry there is no entry to join: the line stays where
+        // it stood, among the header lines.
+        if (table.empty()) {
+          pass_through.write_line(line);
+          break;
+        }
         rt.performing(at::ReaderJoinContinuation);
-        std::string& text = table.current().text;
-        if (text.size() + 2 + line.size() > kMaxStringLength) {
+        if (table.newest_text_size() + 2 + line.size() > kMaxStringLength) {
           raise_run_error(err::kIllegalFunctionCall);
         }
-        text += "\r\n";
-        text += line;
+        table.extend_newest(line);
         break;
-      }
       case LineKind::PassThrough:
         pass_through.write_line(line);
         break;
-      case LineKind::Entry: {
+      case LineKind::Entry:
         rt.performing(at::ReaderStoreEntry);
-        ListingEntry& entry = table.add_entry();
-        entry.text.swap(line);  // the next read replaces what `line` now holds
+        table.add_entry(line);
         rt.performing(at::ReaderBuildKey);
-        entry.key = sort_key(entry.text);
+        table.set_newest_key(sort_key(line).size());
         break;
-      }
     }
     rt.performing(at::ReaderEndOfFile);
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/channels.h"
@@ -21,20 +22,21 @@ using test::BoardRuntime;
 using test::printable;
 using test::TempFolder;
 
-EntryTable table_of(const std::vector<std::string>& keys) {
-  EntryTable table;
+// A table of entries with these keys, in this order; each text is its key and " text".
+void fill(EntryTable& table, const std::vector<std::string>& keys) {
   table.start_listing();
   for (const auto& key : keys) {
-    ListingEntry& e = table.add_entry();
-    e.key = key;
-    e.text = key + " text";
+    table.add_entry(key + " text");
+    table.set_newest_key(key.size());
   }
-  return table;
 }
 
+// The order as reading positions counted from 1 (first, second, ...).
 std::vector<std::size_t> order_of(const EntryTable& table) {
-  return {table.order.begin() + 1,
-          table.order.begin() + 1 + static_cast<std::ptrdiff_t>(table.count)};
+  std::vector<std::size_t> positions;
+  for (const std::uint32_t entry : table.order())
+    positions.push_back(std::size_t{entry} + 1);
+  return positions;
 }
 
 TEST(EntryOrder, KeyGreaterComparesUnsignedBytesShorterFirst) {
@@ -85,13 +87,14 @@ TEST(EntryOrder, OrdersTheEntryNumbersByKey) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    EntryTable table = table_of(r.keys);
+    EntryTable table;
+    fill(table, r.keys);
     order_entries(table);
     EXPECT_EQ(order_of(table), r.order);
-    // Only the order numbers move: every slot keeps its own key and text.
-    for (std::size_t i = 1; i <= table.count; ++i) {
-      EXPECT_EQ(table.slots[i].key, r.keys[i - 1]);
-      EXPECT_EQ(table.slots[i].text, r.keys[i - 1] + " text");
+    // Only the order numbers move: every entry keeps its own key and text.
+    for (std::size_t i = 0; i < table.count(); ++i) {
+      EXPECT_EQ(table.key(i), r.keys[i]);
+      EXPECT_EQ(table.text(i), r.keys[i] + " text");
     }
   }
 }
@@ -152,7 +155,8 @@ TEST(EntryOrder, RandomKeysComeOutSortedInTheFixedOrder) {
     }
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " keys");
 
-    EntryTable table = table_of(keys);
+    EntryTable table;
+    fill(table, keys);
     order_entries(table);
     std::vector<std::size_t> order = order_of(table);
 
@@ -162,12 +166,81 @@ TEST(EntryOrder, RandomKeysComeOutSortedInTheFixedOrder) {
       ASSERT_EQ(sorted_numbers[i], i + 1) << "not a permutation";
 
     std::vector<std::string> out;
-    for (std::size_t i = 1; i <= n; ++i) {
-      ASSERT_EQ(table.slots[i].key, keys[i - 1]) << "a key left its slot";
-      out.push_back(table.slots[order[i - 1]].key);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(table.key(i), keys[i]) << "a key left its entry";
+      out.emplace_back(table.key(order[i] - 1));
     }
     EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), less));
     EXPECT_EQ(order, reference_order(keys));
+  }
+}
+
+// Keys of the field's shape (eight characters, a dot, an extension) and longer
+// ones that share their first sixteen bytes, drawn from `distinct` names, in the
+// order the pattern gives.
+std::vector<std::string> pattern_keys(const std::string& pattern, std::size_t n,
+                                      std::size_t distinct, std::mt19937& random) {
+  std::vector<std::string> names(distinct);
+  for (std::size_t i = 0; i < distinct; ++i) {
+    std::string name;
+    for (int c = 0; c < 8; ++c)
+      name.push_back(static_cast<char>("AB9z\x80\xFF"[random() % 6]));
+    if (i % 5 == 0) name += ".LONGER.NAME." + std::to_string(i % 7);  // past 16 bytes
+    if (i % 11 == 0) name.resize(random() % 3);                       // short, or empty
+    names[i] = name + (i % 2 == 0 ? ".ZIP" : ".ARJ");
+  }
+  std::vector<std::string> keys(n);
+  for (std::size_t i = 0; i < n; ++i)
+    keys[i] = names[pattern == "half duplicates" ? i / 2 % distinct : random() % distinct];
+  const auto less = [](const std::string& a, const std::string& b) { return key_greater(b, a); };
+  if (pattern == "distinct") {
+    for (std::size_t i = 0; i < n; ++i)
+      keys[i] += "#" + std::to_string(i);
+  }
+  if (pattern == "half duplicates") std::shuffle(keys.begin(), keys.end(), random);
+  if (pattern == "all equal") std::fill(keys.begin(), keys.end(), names[0]);
+  if (pattern == "sorted" || pattern == "reversed") std::sort(keys.begin(), keys.end(), less);
+  if (pattern == "reversed") std::reverse(keys.begin(), keys.end());
+  if (pattern == "alternating") {  // the larger half on even places: the worst case
+    std::sort(keys.begin(), keys.end(), less);
+    std::vector<std::string> mixed(n);
+    for (std::size_t i = 0; i < n; ++i)
+      mixed[i] = keys[i % 2 == 0 ? n / 2 + i / 2 : i / 2];
+    keys.swap(mixed);
+  }
+  return keys;
+}
+
+TEST(EntryOrder, ManyInputsComeOutInTheOrderOfTheAlgorithm) {
+  struct Row {
+    std::string pattern;
+    std::size_t n;
+    std::size_t distinct;
+  };
+  const std::vector<Row> rows = {
+      {"random", 5000, 40},
+      {"random", 20000, 10000},
+      {"random", 30000, 30000},
+      {"half duplicates", 20001, 10001},
+      {"half duplicates", 4096, 2048},
+      {"all equal", 10000, 1},
+      {"sorted", 20000, 300},
+      {"reversed", 20000, 300},
+      {"reversed", 10000, 10000},
+      {"alternating", 4096, 64},
+      {"alternating", 2048, 2048},
+      {"random", 1, 1},
+      {"random", 2, 2},
+      {"half duplicates", 3, 2},
+  };
+  std::mt19937 random(31);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.pattern + ", " + std::to_string(r.n) + " keys of " + std::to_string(r.distinct));
+    const std::vector<std::string> keys = pattern_keys(r.pattern, r.n, r.distinct, random);
+    EntryTable table;
+    fill(table, keys);
+    order_entries(table);
+    ASSERT_EQ(order_of(table), reference_order(keys));
   }
 }
 
@@ -175,7 +248,7 @@ TEST(EntryOrder, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
   const std::string s13(13, ' ');
   struct Row {
     std::string name;
-    std::vector<ListingEntry> entries;  // text, key
+    std::vector<std::pair<std::string, std::string>> entries;  // text, key
     std::string written;
   };
   const std::vector<Row> rows = {
@@ -194,16 +267,18 @@ TEST(EntryOrder, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
     BoardRuntime b(board);
     EntryTable table;
     table.start_listing();
-    for (const auto& e : r.entries)
-      table.add_entry() = e;
+    for (const auto& [text, key] : r.entries) {
+      table.add_entry(text);
+      table.set_newest_key(key.size());
+    }
 
     open_channel(b.rt.channels, "files.bbs", 3, -1, 2);
     order_and_write(b.rt, table, 3);
     close_channels(b.rt.channels, {3});
 
     EXPECT_EQ(printable(board.read("files.bbs")), printable(r.written));
-    for (std::size_t i = 1; i <= table.count; ++i)
-      EXPECT_EQ(table.slots[i].key, "") << "slot " << i;
+    for (std::size_t i = 0; i < table.count(); ++i)
+      EXPECT_EQ(table.key(i), "") << "entry " << i;
     EXPECT_EQ(b.output.bytes(), "") << "the writer writes nothing to the console";
   }
 }
