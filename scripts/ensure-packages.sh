@@ -4,11 +4,11 @@
 set -euo pipefail
 
 need=(cmake ninja-build g++)
-# The tests (clang and its runtime for the fuzz targets); the package check
-# (dpkg-shlibdeps and file for the library dependencies, groff and man to render the
-# manual page).
+# The tests (clang and its runtime for the fuzz targets, Google Benchmark for the
+# benchmarks' smoke run); the package check (dpkg-shlibdeps and file for the library
+# dependencies, groff and man to render the manual page).
 if [ "${1:-test}" = test ]; then
-  need+=(libgtest-dev tmux clang libclang-rt-dev dpkg-dev file groff-base man-db)
+  need+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev dpkg-dev file groff-base man-db)
 fi
 
 missing=()

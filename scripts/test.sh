@@ -17,5 +17,7 @@ cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DKESTRUNE_TESTS=ON -DCMAKE_BU
 ninja -C "$top/build-sanitize"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$(nproc)"
 
-# The fuzz targets, briefly: a crash they find fails the test command.
+# The benchmarks at a smoke size, and the fuzz targets briefly: a crash they find fails
+# the test command.
+"$top/scripts/bench-smoke.sh"
 "$top/scripts/fuzz-smoke.sh" 10
