@@ -43,14 +43,23 @@ class OwnedFile {
 };
 
 struct TextChannel {
-  TextChannel(int n, ChannelMode m, OwnedFile&& f, std::string full, std::size_t block_size)
-      : number(n), mode(m), file(std::move(f)), full_name(std::move(full)), block(block_size) {}
+  TextChannel(int n, ChannelMode m, OwnedFile&& f, std::string full, std::size_t size)
+      : number(n),
+        mode(m),
+        file(std::move(f)),
+        full_name(std::move(full)),
+        block(size + 1),
+        block_size(size) {}
 
   int number;
   ChannelMode mode;
   OwnedFile file;
-  std::string full_name;            // the FullPath text it was opened under
-  std::vector<std::uint8_t> block;  // the transfer block
+  std::string full_name;  // the FullPath text it was opened under
+  // The transfer block, and one byte more: reading puts a NUL after the bytes read, so
+  // that a scan for the bytes with a rule of their own stops there.
+  std::vector<std::uint8_t> block;
+  std::size_t block_size;
+  std::string line;  // input: the bytes of the line being read, kept for their memory
   std::size_t fill = 0;
   std::size_t position = 0;         // input: next byte to deliver
   bool at_end = false;              // input: the end of the text was met

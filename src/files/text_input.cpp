@@ -1,5 +1,6 @@
 #include "files/text_input.h"
 
+#include <cstring>
 #include <new>
 
 #include "errors/failure_table.h"
@@ -19,9 +20,11 @@ constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kComma = 44;
 constexpr std::uint8_t kQuote = 34;
 
-// Collects the bytes of one read, within the length limit.
+// Collects the bytes of one read, within the length limit, in a buffer that keeps its
+// memory from one read to the next.
 class Gathered {
  public:
+  explicit Gathered(std::string& buffer) : bytes_(buffer) { bytes_.clear(); }
   void add(std::uint8_t byte) {
     if (bytes_.size() >= kMaxReadLength) raise_run_error(err::kIllegalFunctionCall);
     try {
@@ -33,19 +36,17 @@ class Gathered {
   // Takes the bytes of the transfer block from its position on that need no rule of
   // their own, all at once; consumes exactly what the byte-by-byte rule would.
   void add_plain_run(TextChannel& channel) {
-    const std::uint8_t* begin = channel.block.data() + channel.position;
-    const std::uint8_t* end = channel.block.data() + channel.fill;
-    const std::uint8_t* p = begin;
-    while (p < end && *p != kCr && *p != kLf && *p != kNul && *p != kCtrlZ)
-      ++p;
-    const auto n = static_cast<std::size_t>(p - begin);
+    if (channel.position >= channel.fill) return;
+    const char* begin = reinterpret_cast<const char*>(channel.block.data() + channel.position);
+    // Stops at CR, LF, Ctrl-Z or a NUL: one of the block, or the one after its bytes.
+    const std::size_t n = std::strcspn(begin, "\r\n\x1a");
     const std::size_t room = kMaxReadLength - bytes_.size();
     if (n > room) {
       channel.position += room + 1;
       raise_run_error(err::kIllegalFunctionCall);
     }
     try {
-      bytes_.append(reinterpret_cast<const char*>(begin), n);
+      bytes_.append(begin, n);
     } catch (const std::bad_alloc&) {
       raise_run_error(err::kOutOfStringSpace);
     }
@@ -54,7 +55,7 @@ class Gathered {
   std::string& bytes() { return bytes_; }
 
  private:
-  std::string bytes_;
+  std::string& bytes_;
 };
 
 // After a CR that ends a line or item: an LF directly after it goes with it.
@@ -90,9 +91,11 @@ void close_input_channel(ChannelTable& channels, int number) {
 std::optional<std::uint8_t> next_byte(TextChannel& channel) {
   if (channel.at_end) return std::nullopt;
   if (channel.position >= channel.fill) {
-    const auto got = channel.file.platform().read(channel.file.get(), channel.block);
+    const std::span<std::uint8_t> into(channel.block.data(), channel.block_size);
+    const auto got = channel.file.platform().read(channel.file.get(), into);
     if (!got.ok()) raise_for(FileOperation::Transfer, got.status);
     channel.fill = got.value;
+    channel.block[channel.fill] = kNul;
     channel.position = 0;
     if (got.value == 0) {
       channel.at_end = true;
@@ -125,7 +128,7 @@ void read_line(const ChannelTable& channels, int number, std::string& target) {
 void read_line(TextChannel& channel, std::string& target) {
   auto byte = next_byte(channel);
   if (!byte) raise_run_error(err::kInputPastEnd);
-  Gathered line;
+  Gathered line(channel.line);
   bool after_lf = false;
   for (; byte; byte = next_byte(channel)) {
     if (*byte == kCr && !after_lf) {
@@ -152,7 +155,7 @@ void read_item(const ChannelTable& channels, int number, std::string& target) {
     byte = next_byte(channel);
   if (!byte) raise_run_error(err::kInputPastEnd);
 
-  Gathered item;
+  Gathered item(channel.line);
   std::string value;
   if (*byte == kQuote) {
     item.add(kQuote);  // the opening quote counts towards the limit

@@ -46,10 +46,10 @@ bool write_out(TextChannel& channel) {
 // further byte comes.
 void append(ChannelTable& channels, TextChannel& channel, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (channel.fill == channel.block.size() && !write_out(channel)) {
+    if (channel.fill == channel.block_size && !write_out(channel)) {
       drop_for_disk_full(channels, channel.number);
     }
-    const std::size_t n = std::min(channel.block.size() - channel.fill, bytes.size());
+    const std::size_t n = std::min(channel.block_size - channel.fill, bytes.size());
     std::copy_n(bytes.begin(), n,
                 channel.block.begin() + static_cast<std::ptrdiff_t>(channel.fill));
     channel.fill += n;

@@ -13,9 +13,11 @@ constexpr std::size_t kMostThreads = 8;
 }
 
 std::size_t thread_count(std::size_t items, std::size_t items_per_thread, std::size_t limit) {
+  const std::size_t wanted = items / std::max<std::size_t>(items_per_thread, 1);
+  if (wanted <= 1) return 1;  // without asking the system how many cores it has
   if (limit == 0)
     limit = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
-  return std::clamp<std::size_t>(items / std::max<std::size_t>(items_per_thread, 1), 1, limit);
+  return std::min(wanted, limit);
 }
 
 void run_in_parallel(std::size_t parts, const std::function<void(std::size_t)>& part) {

@@ -41,7 +41,7 @@ class HostFile {
   std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver
   std::uint64_t end_ = 0;          // writing: the end of what was written
   std::uint64_t reserved_ = 0;     // writing: disk space is reserved up to here
-  std::uint64_t next_reserve_ = 64 * 1024;
+  std::uint64_t next_reserve_ = 4 * 1024;
   bool gathering_ = true;  // false once a reservation failed: pieces go at once
 };
 

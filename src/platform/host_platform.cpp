@@ -329,15 +329,26 @@ PlatformStatus HostPlatform::hold_for_run(FileHandle h) {
   return errno == EWOULDBLOCK ? failed(FailureKind::SharingViolation) : PlatformStatus{};
 }
 
+// The names changed in a folder are on the disk once that folder's file system is
+// flushed: one flush for each file system, however many folders it holds.
 PlatformStatus HostPlatform::flush_changes() {
+  std::map<dev_t, std::string> file_systems;
   PlatformStatus first;
   for (const std::string& folder : changed_folders_) {
+    struct stat st {};
+    if (calls_->stat(folder.c_str(), &st) == 0) {
+      file_systems.emplace(st.st_dev, folder);
+    } else if (first.ok()) {
+      first = errno_status();
+    }
+  }
+  for (const auto& [device, folder] : file_systems) {
     const int fd = calls_->open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     PlatformStatus status;
     if (fd < 0) {
       status = errno_status();
     } else {
-      if (calls_->fsync(fd) != 0) status = errno_status();
+      if (calls_->sync_file_system(fd) != 0) status = errno_status();
       calls_->close(fd);
     }
     if (first.ok()) first = status;

@@ -50,6 +50,7 @@ const SystemCalls& posix_system_calls() {
       .fallocate = reserve,
       .fdatasync = ::fdatasync,
       .fsync = ::fsync,
+      .sync_file_system = ::syncfs,
       .set_lock = set_lock,
       .lock_exclusive = lock_exclusive,
       .fstat = ::fstat,

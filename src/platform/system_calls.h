@@ -22,6 +22,8 @@ struct SystemCalls {
   int (*fallocate)(int fd, off_t offset, off_t length);
   int (*fdatasync)(int fd);
   int (*fsync)(int fd);
+  // syncfs: everything written to the file system that holds the open file.
+  int (*sync_file_system)(int fd);
   // fcntl(fd, F_SETLK, lock): an advisory record lock, never waiting.
   int (*set_lock)(int fd, struct flock* lock);
   // flock(fd, LOCK_EX | LOCK_NB): a whole-file lock of one open file, never waiting.

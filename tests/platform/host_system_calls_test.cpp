@@ -100,9 +100,9 @@ int scripted_datasync(int fd) {
   if (g_script.datasync_errno != 0) return fail_with(g_script.datasync_errno);
   return real().fdatasync(fd);
 }
-int logged_fsync(int fd) {
-  g_script.log.push_back("fsync");
-  return real().fsync(fd);
+int logged_sync_file_system(int fd) {
+  g_script.log.push_back("syncfs");
+  return real().sync_file_system(fd);
 }
 
 SystemCalls scripted_calls() {
@@ -117,7 +117,7 @@ SystemCalls scripted_calls() {
   calls.unlink = scripted_unlink;
   calls.set_lock = scripted_lock;
   calls.fdatasync = scripted_datasync;
-  calls.fsync = logged_fsync;
+  calls.sync_file_system = logged_sync_file_system;
   return calls;
 }
 
@@ -186,11 +186,11 @@ TEST_F(HostSystemCalls, AFullDiskGivesTheShortCountAndNoFailure) {
   host.discard(created.value);
 }
 
-TEST_F(HostSystemCalls, ANewListingIsFlushedThenNamedAndItsFolderFlushedAtTheEnd) {
+TEST_F(HostSystemCalls, ANewListingIsFlushedThenNamedAndItsFileSystemFlushedAtTheEnd) {
   ASSERT_TRUE(write_file("C:\\FILES.BBS", "new listing\r\n").ok());
   EXPECT_EQ(g_script.log, (Names{"open unnamed", "fdatasync", "link open file"}));
   ASSERT_TRUE(host.flush_changes().ok());
-  EXPECT_EQ(g_script.log.back(), "fsync");
+  EXPECT_EQ(g_script.log.back(), "syncfs");
   EXPECT_EQ(board.read("files.bbs"), "new listing\r\n");
 
   // Over an existing name: linked under a temporary name, then renamed over it.

@@ -62,6 +62,7 @@ SystemCalls counted_calls() {
   c.fallocate = Counted<&SystemCalls::fallocate>::call;
   c.fdatasync = Counted<&SystemCalls::fdatasync>::call;
   c.fsync = Counted<&SystemCalls::fsync>::call;
+  c.sync_file_system = Counted<&SystemCalls::sync_file_system>::call;
   c.set_lock = Counted<&SystemCalls::set_lock>::call;
   c.lock_exclusive = Counted<&SystemCalls::lock_exclusive>::call;
   c.fstat = Counted<&SystemCalls::fstat>::call;
