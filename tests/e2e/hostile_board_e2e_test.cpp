@@ -43,6 +43,14 @@ std::map<std::string, std::string> snapshot(const TempFolder& board) {
   return out;
 }
 
+// Runs the program on the board; the run ends without a report.
+void run_without_report(const TempFolder& board) {
+  const auto result = run_binary(board.path());
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.stdout_bytes.find(" in line 0 of module"), std::string::npos)
+      << printable(result.stdout_bytes);
+}
+
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -125,10 +133,7 @@ TEST(HostileBoard, ASymbolicLinkIsNeverWrittenThrough) {
     fs::create_symlink(secret, board.path() / "area/files.bbs");
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE(run);
-      const auto result = run_binary(board.path());
-      EXPECT_EQ(result.exit_code, 0);
-      EXPECT_EQ(result.stdout_bytes.find(" in line 0 of module"), std::string::npos)
-          << printable(result.stdout_bytes);
+      run_without_report(board);
       EXPECT_EQ(outside.read("secret.txt"), "not a listing\r\n");
     }
     if (row.files.empty()) {
@@ -162,10 +167,7 @@ TEST(HostileBoard, NamesThatDifferOnlyInCaseNeverLoseAListing) {
     }
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE(run);
-      const auto result = run_binary(board.path());
-      EXPECT_EQ(result.exit_code, 0);
-      EXPECT_EQ(result.stdout_bytes.find(" in line 0 of module"), std::string::npos)
-          << printable(result.stdout_bytes);
+      run_without_report(board);
     }
     if (row.dangling) {
       EXPECT_EQ(board.read("area/files.bbs"), kSorted);
