@@ -1,9 +1,11 @@
 // The built program treated as an operator's machine treats it: killed at any moment
 // in the middle of large listings, started twice at once by cron and by hand, and run
 // by a user who cannot read a folder on the way. No listing is ever lost.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,8 +202,9 @@ TEST(ReliabilityE2e, TwoRunsAtOnceNeitherLoseNorMixAListing) {
     for (const Started* run : {&first, &second}) {
       const std::string out = run->output();
       const bool done = out.find("completed" + std::string(20, ' ') + "\r\n") != std::string::npos;
-      const bool refused = out.size() >= held_off.size() &&
-                           out.compare(out.size() - held_off.size(), held_off.size(), held_off) == 0;
+      const bool refused =
+          out.size() >= held_off.size() &&
+          out.compare(out.size() - held_off.size(), held_off.size(), held_off) == 0;
       EXPECT_TRUE(done != refused) << printable(out);
       completed += done ? 1 : 0;
       one_held_off += refused ? 1 : 0;
@@ -216,6 +219,52 @@ TEST(ReliabilityE2e, TwoRunsAtOnceNeitherLoseNorMixAListing) {
   }
   std::printf("two runs at once, 40 tries: %d held off, %d tries where both ran in turn\n",
               one_held_off, both_ran);
+}
+
+// A small file system of its own, mounted for the test where this machine allows it.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& at) : at_(at) {
+    mounted_ = mount("kestrune-test", at.c_str(), "tmpfs", 0, "size=4m") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  // Fills the disk with a file until only about `left` bytes are free.
+  void fill_leaving(std::uintmax_t left) const {
+    struct statvfs st {};
+    ASSERT_EQ(statvfs(at_.c_str(), &st), 0);
+    const std::uintmax_t free = st.f_bavail * st.f_frsize;
+    ASSERT_GT(free, left);
+    TempFolder::write_path(at_ / "filler", std::string(free - left, '\0'));
+  }
+  void empty_filler() const { fs::remove(at_ / "filler"); }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+TEST(ReliabilityE2e, AFullDiskPutsTheAreaBackAndTheNextRunSortsIt) {
+  TempFolder board;
+  SmallDisk disk(board.path());
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const auto plan = large_board(board, 2, 12000);  // about 0.5 MB a listing
+  reset(board, plan);
+  disk.fill_leaving(700 * 1024);  // room for the first new listing, not the second
+  const auto full = test::run_binary(board.path());
+  EXPECT_NE(full.stdout_bytes.find("Disk full in line 0 of module KESTRUNE"), std::string::npos)
+      << printable(full.stdout_bytes);
+  EXPECT_EQ(board.read("area0/files.bbs"), plan[0].sorted);
+  EXPECT_EQ(board.read("area1/files.bbs"), plan[1].listing) << "put back";
+  EXPECT_EQ(board.list("area1"), std::vector<std::string>{"files.bbs"});
+
+  disk.empty_filler();
+  const auto healed = test::run_binary(board.path());
+  EXPECT_EQ(healed.stdout_bytes.find(" in line 0 of module"), std::string::npos)
+      << printable(healed.stdout_bytes);
+  EXPECT_EQ(check_sorted(board, plan), "");
 }
 
 TEST(ReliabilityE2e, AFolderThatCannotBeReadIsAFailureAndTheListingStaysWhole) {

@@ -28,11 +28,14 @@ TempFolder::~TempFolder() {
 }
 
 void TempFolder::write(const std::string& relative, const std::string& bytes) const {
-  const fs::path p = path_ / relative;
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  write_path(path_ / relative, bytes);
+}
+
+void TempFolder::write_path(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + p.string());
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string TempFolder::read(const std::string& relative) const {

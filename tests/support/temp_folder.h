@@ -18,8 +18,9 @@ class TempFolder {
   // Writes a file (making its folders), relative to the folder.
   void write(const std::string& relative, const std::string& bytes) const;
   std::string read(const std::string& relative) const;
-  // The bytes of any file.
+  // The bytes of any file; writing any file.
   static std::string read_path(const std::filesystem::path& path);
+  static void write_path(const std::filesystem::path& path, const std::string& bytes);
   bool exists(const std::string& relative) const;
   void make_folder(const std::string& relative) const;
   void set_read_only(const std::string& relative) const;
