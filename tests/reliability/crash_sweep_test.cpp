@@ -97,8 +97,7 @@ void sweep(bool no_unnamed_files) {
   ASSERT_EQ(board_plan.check_sorted(reference), "");
 
   for (long cut = 1; cut <= total; ++cut) {
-    SCOPED_TRACE("cut off at system call " + std::to_string(cut) + " of " +
-                 std::to_string(total));
+    SCOPED_TRACE("cut off at system call " + std::to_string(cut) + " of " + std::to_string(total));
     TempFolder board;
     board_plan.write_to(board);
     const pid_t child = fork();

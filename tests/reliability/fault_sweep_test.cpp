@@ -36,8 +36,8 @@ std::vector<Failure> failures_for(PlatformCall call) {
   switch (call) {
     case PlatformCall::OpenFile:
     case PlatformCall::CreateFile:
-      return {missing, {"path not found", kind(K::PathNotFound), {}}, access, sharing,
-              {"no handle free", kind(K::NoHandleFree), {}}, device};
+      return {missing, {"path not found", kind(K::PathNotFound), {}}, access,
+              sharing, {"no handle free", kind(K::NoHandleFree), {}}, device};
     case PlatformCall::Write:
       return {{"short write", {}, std::size_t{100}}, access, sharing, device};
     case PlatformCall::RenameFile:
@@ -58,12 +58,18 @@ struct CallKind {
   const char* name;
 };
 const std::vector<CallKind> kCalls = {
-    {PlatformCall::OpenFile, "open"},        {PlatformCall::CreateFile, "create"},
-    {PlatformCall::Read, "read"},            {PlatformCall::Write, "write"},
-    {PlatformCall::SeekToEnd, "seek to end"}, {PlatformCall::Close, "close"},
-    {PlatformCall::HoldForRun, "hold"},      {PlatformCall::FlushChanges, "flush"},
-    {PlatformCall::DeleteFile, "delete"},    {PlatformCall::RenameFile, "rename"},
-    {PlatformCall::FindFirst, "find first"}, {PlatformCall::FindNext, "find next"},
+    {PlatformCall::OpenFile, "open"},
+    {PlatformCall::CreateFile, "create"},
+    {PlatformCall::Read, "read"},
+    {PlatformCall::Write, "write"},
+    {PlatformCall::SeekToEnd, "seek to end"},
+    {PlatformCall::Close, "close"},
+    {PlatformCall::HoldForRun, "hold"},
+    {PlatformCall::FlushChanges, "flush"},
+    {PlatformCall::DeleteFile, "delete"},
+    {PlatformCall::RenameFile, "rename"},
+    {PlatformCall::FindFirst, "find first"},
+    {PlatformCall::FindNext, "find next"},
 };
 
 bool has_report(const std::string& screen, std::string_view message) {

@@ -86,7 +86,8 @@ std::string SweepBoard::check_kept(const TempFolder& folder, bool crashed) const
                                            fs::exists(backup) && contents(backup) == a.previous;
     if (fs::exists(listing)) {
       const std::string now = contents(listing);
-      if (now != a.previous && now != a.sorted) wrong += a.folder + ": a listing neither old nor sorted; ";
+      if (now != a.previous && now != a.sorted)
+        wrong += a.folder + ": a listing neither old nor sorted; ";
     } else if (untouched_without_listing) {
       // as it was
     } else if (crashed && fs::exists(backup) && contents(backup) == a.previous) {

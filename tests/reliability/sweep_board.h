@@ -13,13 +13,13 @@
 namespace kestrune::test {
 
 struct SweepArea {
-  std::string folder;   // the area's folder below the board
-  std::string listing;  // host name of its listing
-  std::string backup;   // host name of its backup
-  std::string previous;            // the listing before any run
-  std::string old_backup;          // the backup before any run, or empty for none
-  bool has_listing = true;         // false: only the backup stands (it is `previous`)
-  std::string sorted;              // the listing after a run, filled in by sorted_by()
+  std::string folder;       // the area's folder below the board
+  std::string listing;      // host name of its listing
+  std::string backup;       // host name of its backup
+  std::string previous;     // the listing before any run
+  std::string old_backup;   // the backup before any run, or empty for none
+  bool has_listing = true;  // false: only the backup stands (it is `previous`)
+  std::string sorted;       // the listing after a run, filled in by sorted_by()
 };
 
 class SweepBoard {
