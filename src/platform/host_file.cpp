@@ -64,8 +64,11 @@ PlatformStatus HostFile::flush() {
   const auto written = write_at_once(buffer_);
   end_ -= written.value;  // the gathered bytes were counted when they were taken
   const bool complete = written.ok() && written.value == buffer_.size();
+  const std::uint64_t start = end_ - buffer_.size();
   buffer_.clear();
   if (!written.ok()) return written.status;
+  // The disk can start on these bytes while the next ones are gathered.
+  calls_->start_writeback(fd_, static_cast<off_t>(start), static_cast<off_t>(written.value));
   // The space was reserved; a file system that still runs out has lost bytes.
   return complete ? PlatformStatus{} : status_from_errno(ENOSPC);
 }

@@ -16,6 +16,9 @@ int open_file(const char* path, int flags, mode_t mode) {
 int reserve(int fd, off_t offset, off_t length) {
   return ::fallocate(fd, 0, offset, length);
 }
+int start_writeback(int fd, off_t offset, off_t length) {
+  return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
 int set_lock(int fd, struct flock* lock) {
   return ::fcntl(fd, F_SETLK, lock);
 }
@@ -49,6 +52,7 @@ const SystemCalls& posix_system_calls() {
       .ftruncate = ::ftruncate,
       .fallocate = reserve,
       .fdatasync = ::fdatasync,
+      .start_writeback = start_writeback,
       .fsync = ::fsync,
       .sync_file_system = ::syncfs,
       .set_lock = set_lock,

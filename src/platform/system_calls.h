@@ -21,6 +21,9 @@ struct SystemCalls {
   // fallocate with mode 0: the blocks of the range are reserved on the disk.
   int (*fallocate)(int fd, off_t offset, off_t length);
   int (*fdatasync)(int fd);
+  // sync_file_range(SYNC_FILE_RANGE_WRITE): starts writing a range to the disk, without
+  // waiting for it; the later flush then has less left to wait for.
+  int (*start_writeback)(int fd, off_t offset, off_t length);
   int (*fsync)(int fd);
   // syncfs: everything written to the file system that holds the open file.
   int (*sync_file_system)(int fd);

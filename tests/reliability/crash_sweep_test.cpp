@@ -61,6 +61,7 @@ SystemCalls counted_calls() {
   c.ftruncate = Counted<&SystemCalls::ftruncate>::call;
   c.fallocate = Counted<&SystemCalls::fallocate>::call;
   c.fdatasync = Counted<&SystemCalls::fdatasync>::call;
+  c.start_writeback = Counted<&SystemCalls::start_writeback>::call;
   c.fsync = Counted<&SystemCalls::fsync>::call;
   c.sync_file_system = Counted<&SystemCalls::sync_file_system>::call;
   c.set_lock = Counted<&SystemCalls::set_lock>::call;
