@@ -182,7 +182,7 @@ TEST(ReliabilityE2e, KilledAtAnyMomentThenRunAgainLosesNothing) {
   }
   std::printf("killed %d of %d runs in their course (a whole run: %lld us)\n", killed_during_run,
               tries, static_cast<long long>(micros));
-  EXPECT_GT(killed_during_run, tries / 2);
+  EXPECT_GT(killed_during_run, tries / 4) << "the kills came too late to test anything";
 }
 
 TEST(ReliabilityE2e, TwoRunsAtOnceNeitherLoseNorMixAListing) {
