@@ -205,7 +205,7 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
   if (listing->replaces) {
     struct stat st {};
     if (calls_->stat((where.folder + "/" + listing->name).c_str(), &st) == 0) {
-      fchmod(fd, st.st_mode & 07777);  // the listing keeps its attributes
+      calls_->fchmod(fd, st.st_mode & 07777);  // the listing keeps its attributes
     }
   }
   OpenFile open(HostFile(*calls_, fd, true));

@@ -58,6 +58,7 @@ const SystemCalls& posix_system_calls() {
       .set_lock = set_lock,
       .lock_exclusive = lock_exclusive,
       .fstat = ::fstat,
+      .fchmod = ::fchmod,
       .stat = stat_path,
       .unlink = ::unlink,
       .rename_noreplace = rename_noreplace,

@@ -32,6 +32,7 @@ struct SystemCalls {
   // flock(fd, LOCK_EX | LOCK_NB): a whole-file lock of one open file, never waiting.
   int (*lock_exclusive)(int fd);
   int (*fstat)(int fd, struct stat* into);
+  int (*fchmod)(int fd, mode_t mode);
   int (*stat)(const char* path, struct stat* into);
   int (*unlink)(const char* path);
   // renameat2 with RENAME_NOREPLACE.

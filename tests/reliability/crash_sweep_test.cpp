@@ -67,6 +67,7 @@ SystemCalls counted_calls() {
   c.set_lock = Counted<&SystemCalls::set_lock>::call;
   c.lock_exclusive = Counted<&SystemCalls::lock_exclusive>::call;
   c.fstat = Counted<&SystemCalls::fstat>::call;
+  c.fchmod = Counted<&SystemCalls::fchmod>::call;
   c.stat = Counted<&SystemCalls::stat>::call;
   c.unlink = Counted<&SystemCalls::unlink>::call;
   c.rename_noreplace = Counted<&SystemCalls::rename_noreplace>::call;
