@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -193,9 +194,13 @@ TEST_F(HostSystemCalls, ANewListingIsFlushedThenNamedAndItsFileSystemFlushedAtTh
   EXPECT_EQ(g_script.log.back(), "syncfs");
   EXPECT_EQ(board.read("files.bbs"), "new listing\r\n");
 
-  // Over an existing name: linked under a temporary name, then renamed over it.
+  // Over an existing name: linked under a temporary name, then renamed over it; the
+  // new file keeps the permission bits of the one it replaces.
+  std::filesystem::permissions(board.path() / "files.bbs", std::filesystem::perms(0640));
   g_script.log.clear();
   ASSERT_TRUE(write_file("C:\\FILES.BBS", "newer\r\n").ok());
+  EXPECT_EQ(std::filesystem::status(board.path() / "files.bbs").permissions(),
+            std::filesystem::perms(0640));
   EXPECT_EQ(g_script.log, (Names{"open unnamed", "fdatasync", "link open file", "rename over"}));
   EXPECT_EQ(board.list(), Names{"files.bbs"});
   EXPECT_EQ(board.read("files.bbs"), "newer\r\n");
