@@ -51,6 +51,8 @@ bool lock_shared_file(const SystemCalls& calls, int fd, short type) {
   return calls.set_lock(fd, &lock) == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
+constexpr std::size_t kSpareFiles = 15;
+
 bool cannot_hold_unnamed_files(int error_number) {
   return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
 }
@@ -97,6 +99,7 @@ HostPlatform::HostPlatform(const std::vector<DriveFolder>& drives,
 HostPlatform::~HostPlatform() {
   while (!open_.empty())
     discard(open_.begin()->first);
+  drop_spares();
 }
 
 HostPlatform::OpenFile* HostPlatform::find(FileHandle h) {
@@ -128,11 +131,39 @@ std::string HostPlatform::temporary_path(const std::string& folder) {
          std::to_string(++temporaries_made_) + std::string(kTemporarySuffix);
 }
 
+void HostPlatform::drop_spares() {
+  for (const int fd : spares_.files)
+    calls_->close(fd);
+  spares_.files.clear();
+}
+
+// An unnamed file for the folder: a spare made on its mount, or a new one; a new one
+// is made with a batch of spares for the next listings. -1 with errno on failure.
+int HostPlatform::unnamed_file_in(const std::string& folder) {
+  unsigned long long mount = 0;
+  if (calls_->mount_of(folder.c_str(), &mount) != 0) mount = 0;
+  if (mount != 0 && mount == spares_.mount && !spares_.files.empty()) {
+    const int fd = spares_.files.back();
+    spares_.files.pop_back();
+    return fd;
+  }
+  const int fd = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0 || mount == 0) return fd;
+  drop_spares();
+  spares_.mount = mount;
+  for (std::size_t i = 0; i < kSpareFiles; ++i) {
+    const int spare = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (spare < 0) break;
+    spares_.files.push_back(spare);
+  }
+  return fd;
+}
+
 // A new empty file in the folder that no search can see: without a name where the
 // file system can do that, else under a temporary name held by this run.
 PlatformResult<int> HostPlatform::new_file_in(const std::string& folder, std::string& temporary) {
   if (unnamed_files_) {
-    const int unnamed = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int unnamed = unnamed_file_in(folder);
     if (unnamed >= 0) return {unnamed, {}};
     if (!cannot_hold_unnamed_files(errno)) return {-1, errno_status()};
   }

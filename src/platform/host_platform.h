@@ -70,6 +70,7 @@ class HostPlatform : public Platform {
   PlatformStatus hold_for_replacing(const FolderEntry& existing, NewListing& listing);
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
   PlatformResult<int> new_file_in(const std::string& folder, std::string& temporary);
+  int unnamed_file_in(const std::string& folder);
   PlatformStatus give_name(int fd, NewListing& listing);
   PlatformStatus move_noreplace(const std::string& from, const std::string& to);
   std::string temporary_path(const std::string& folder);
@@ -84,6 +85,14 @@ class HostPlatform : public Platform {
   std::map<FileHandle, OpenFile> open_;
   std::set<std::string> changed_folders_;  // to be flushed
   unsigned temporaries_made_ = 0;
+  // Unnamed files made ahead in one go, for new listings anywhere in one mount: after a
+  // flush, the making of a file waits for the disk, so a batch pays that wait once.
+  struct Spares {
+    unsigned long long mount = 0;
+    std::vector<int> files;
+  };
+  Spares spares_;
+  void drop_spares();
   bool unnamed_files_ = true;  // new files are made without a name (O_TMPFILE)
 };
 

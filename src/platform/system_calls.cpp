@@ -28,6 +28,12 @@ int lock_exclusive(int fd) {
 int stat_path(const char* path, struct stat* into) {
   return ::stat(path, into);
 }
+int mount_of(const char* path, unsigned long long* mount) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path, 0, STATX_MNT_ID, &st) != 0) return -1;
+  *mount = (st.stx_mask & STATX_MNT_ID) != 0 ? st.stx_mnt_id : 0;
+  return 0;
+}
 int rename_noreplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
@@ -60,6 +66,7 @@ const SystemCalls& posix_system_calls() {
       .fstat = ::fstat,
       .fchmod = ::fchmod,
       .stat = stat_path,
+      .mount_of = mount_of,
       .unlink = ::unlink,
       .rename_noreplace = rename_noreplace,
       .rename_replace = rename_replace,

@@ -34,6 +34,8 @@ struct SystemCalls {
   int (*fstat)(int fd, struct stat* into);
   int (*fchmod)(int fd, mode_t mode);
   int (*stat)(const char* path, struct stat* into);
+  // statx with STATX_MNT_ID: the mount that holds the path; 0 when not known.
+  int (*mount_of)(const char* path, unsigned long long* mount);
   int (*unlink)(const char* path);
   // renameat2 with RENAME_NOREPLACE.
   int (*rename_noreplace)(const char* from, const char* to);

@@ -4,6 +4,7 @@
 // which a new listing is flushed, named, and its folder flushed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -187,9 +188,19 @@ TEST_F(HostSystemCalls, AFullDiskGivesTheShortCountAndNoFailure) {
   host.discard(created.value);
 }
 
+// The calls of the log other than the making of unnamed files.
+Names without_unnamed(const Names& log) {
+  Names out;
+  for (const std::string& call : log) {
+    if (call != "open unnamed") out.push_back(call);
+  }
+  return out;
+}
+
 TEST_F(HostSystemCalls, ANewListingIsFlushedThenNamedAndItsFileSystemFlushedAtTheEnd) {
   ASSERT_TRUE(write_file("C:\\FILES.BBS", "new listing\r\n").ok());
-  EXPECT_EQ(g_script.log, (Names{"open unnamed", "fdatasync", "link open file"}));
+  EXPECT_EQ(g_script.log.front(), "open unnamed");
+  EXPECT_EQ(without_unnamed(g_script.log), (Names{"fdatasync", "link open file"}));
   ASSERT_TRUE(host.flush_changes().ok());
   EXPECT_EQ(g_script.log.back(), "syncfs");
   EXPECT_EQ(board.read("files.bbs"), "new listing\r\n");
@@ -201,9 +212,26 @@ TEST_F(HostSystemCalls, ANewListingIsFlushedThenNamedAndItsFileSystemFlushedAtTh
   ASSERT_TRUE(write_file("C:\\FILES.BBS", "newer\r\n").ok());
   EXPECT_EQ(std::filesystem::status(board.path() / "files.bbs").permissions(),
             std::filesystem::perms(0640));
-  EXPECT_EQ(g_script.log, (Names{"open unnamed", "fdatasync", "link open file", "rename over"}));
+  EXPECT_EQ(g_script.log, (Names{"fdatasync", "link open file", "rename over"}))
+      << "a spare unnamed file made with the first";
   EXPECT_EQ(board.list(), Names{"files.bbs"});
   EXPECT_EQ(board.read("files.bbs"), "newer\r\n");
+}
+
+TEST_F(HostSystemCalls, UnnamedFilesAreMadeInBatchesForTheListingsOfAMount) {
+  // Making a file waits for the disk after a flush: one batch serves many listings,
+  // in any folder of the same mount.
+  for (int area = 0; area < 20; ++area)
+    board.make_folder("a" + std::to_string(area));
+  for (int area = 0; area < 20; ++area) {
+    const std::string folder = "a" + std::to_string(area);
+    const std::string full_name = "C:\\A" + std::to_string(area) + "\\FILES.BBS";
+    ASSERT_TRUE(write_file(full_name.c_str(), folder).ok());
+    EXPECT_EQ(board.read(folder + "/files.bbs"), folder);
+  }
+  const auto made = std::count(g_script.log.begin(), g_script.log.end(), "open unnamed");
+  EXPECT_EQ(made, 32) << "two batches of sixteen";
+  EXPECT_EQ(without_unnamed(g_script.log).size(), 40u) << "a flush and a link for each listing";
 }
 
 TEST_F(HostSystemCalls, WithoutUnnamedFilesAHiddenTemporaryNameIsUsed) {

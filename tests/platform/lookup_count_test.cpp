@@ -1,6 +1,6 @@
 // A board of many areas under one folder: each folder is read once per run, so the
-// system calls of a run grow by the same count for every area, not with the number of
-// areas already handled.
+// calls that look names up grow by the same count for every area, not with the number
+// of areas already handled.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -37,10 +37,6 @@ std::string Counted<&SystemCalls::readdir>::name() {
   return "readdir";
 }
 template <>
-std::string Counted<&SystemCalls::open>::name() {
-  return "open";
-}
-template <>
 std::string Counted<&SystemCalls::stat>::name() {
   return "stat";
 }
@@ -63,7 +59,6 @@ RunCounts count_run(int areas) {
   SystemCalls calls = posix_system_calls();
   calls.opendir = Counted<&SystemCalls::opendir>::call;
   calls.readdir = Counted<&SystemCalls::readdir>::call;
-  calls.open = Counted<&SystemCalls::open>::call;
   calls.stat = Counted<&SystemCalls::stat>::call;
   g_counts.clear();
   HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
@@ -89,7 +84,7 @@ TEST(LookupCount, EachFolderIsReadOnceAndEveryAreaCostsTheSame) {
   const long per_area = (c50.all - c25.all) / 25;
   EXPECT_EQ(c50.all - c25.all, 25 * per_area);
   EXPECT_EQ(c100.all - c50.all, 50 * per_area);
-  EXPECT_LE(per_area, 12) << "open, stat, opendir and readdir calls of one area";
+  EXPECT_LE(per_area, 10) << "stat, opendir and readdir calls of one area";
 }
 
 }  // namespace
