@@ -142,7 +142,10 @@ void HostPlatform::drop_spares() {
 int HostPlatform::unnamed_file_in(const std::string& folder) {
   unsigned long long mount = 0;
   if (calls_->mount_of(folder.c_str(), &mount) != 0) mount = 0;
-  if (mount != 0 && mount == spares_.mount && !spares_.files.empty()) {
+  // A spare for a folder the run may write to only: elsewhere the making itself is
+  // refused, at once, as it would be in that folder.
+  if (mount != 0 && mount == spares_.mount && !spares_.files.empty() &&
+      calls_->may_write(folder.c_str()) == 0) {
     const int fd = spares_.files.back();
     spares_.files.pop_back();
     return fd;

@@ -28,6 +28,9 @@ int lock_exclusive(int fd) {
 int stat_path(const char* path, struct stat* into) {
   return ::stat(path, into);
 }
+int may_write(const char* path) {
+  return ::access(path, W_OK);
+}
 int mount_of(const char* path, unsigned long long* mount) {
   struct statx st {};
   if (::statx(AT_FDCWD, path, 0, STATX_MNT_ID, &st) != 0) return -1;
@@ -66,6 +69,7 @@ const SystemCalls& posix_system_calls() {
       .fstat = ::fstat,
       .fchmod = ::fchmod,
       .stat = stat_path,
+      .may_write = may_write,
       .mount_of = mount_of,
       .unlink = ::unlink,
       .rename_noreplace = rename_noreplace,

@@ -34,6 +34,8 @@ struct SystemCalls {
   int (*fstat)(int fd, struct stat* into);
   int (*fchmod)(int fd, mode_t mode);
   int (*stat)(const char* path, struct stat* into);
+  // access(path, W_OK): whether this process may change what the path holds.
+  int (*may_write)(const char* path);
   // statx with STATX_MNT_ID: the mount that holds the path; 0 when not known.
   int (*mount_of)(const char* path, unsigned long long* mount);
   int (*unlink)(const char* path);

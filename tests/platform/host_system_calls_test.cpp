@@ -31,6 +31,7 @@ struct Script {
   int lock_errno = 0;        // set_lock fails with this
   int datasync_errno = 0;    // fdatasync fails with this
   int unnamed_errno = 0;     // an open with O_TMPFILE fails with this
+  int may_write_errno = 0;   // may_write answers no with this
   int writes = 0;
   std::vector<std::string> log;  // the calls that give names, flush or create
 };
@@ -71,6 +72,10 @@ int scripted_rename(const char* from, const char* to) {
   g_script.log.push_back("rename");
   if (g_script.rename_errno != 0) return fail_with(g_script.rename_errno);
   return real().rename_noreplace(from, to);
+}
+int scripted_may_write(const char* path) {
+  if (g_script.may_write_errno != 0) return fail_with(g_script.may_write_errno);
+  return real().may_write(path);
 }
 int logged_rename_over(const char* from, const char* to) {
   g_script.log.push_back("rename over");
@@ -114,6 +119,7 @@ SystemCalls scripted_calls() {
   calls.fallocate = scripted_reserve;
   calls.rename_noreplace = scripted_rename;
   calls.rename_replace = logged_rename_over;
+  calls.may_write = scripted_may_write;
   calls.link = scripted_link;
   calls.link_open_file = scripted_link_open_file;
   calls.unlink = scripted_unlink;
@@ -232,6 +238,14 @@ TEST_F(HostSystemCalls, UnnamedFilesAreMadeInBatchesForTheListingsOfAMount) {
   const auto made = std::count(g_script.log.begin(), g_script.log.end(), "open unnamed");
   EXPECT_EQ(made, 32) << "two batches of sixteen";
   EXPECT_EQ(without_unnamed(g_script.log).size(), 40u) << "a flush and a link for each listing";
+
+  // No spare for a folder the run may not write to: the making is refused there, at once.
+  g_script.may_write_errno = EACCES;
+  g_script.unnamed_errno = EACCES;
+  EXPECT_EQ(host.create_file("C:\\A0\\NEW.BBS").status.kind, FailureKind::AccessDenied);
+  g_script.may_write_errno = 0;
+  g_script.unnamed_errno = 0;
+  EXPECT_TRUE(write_file("C:\\A0\\NEW.BBS", "new").ok()) << "from a spare";
 }
 
 TEST_F(HostSystemCalls, WithoutUnnamedFilesAHiddenTemporaryNameIsUsed) {

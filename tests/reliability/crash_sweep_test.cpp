@@ -70,6 +70,7 @@ SystemCalls counted_calls() {
   c.fchmod = Counted<&SystemCalls::fchmod>::call;
   c.stat = Counted<&SystemCalls::stat>::call;
   c.mount_of = Counted<&SystemCalls::mount_of>::call;
+  c.may_write = Counted<&SystemCalls::may_write>::call;
   c.unlink = Counted<&SystemCalls::unlink>::call;
   c.rename_noreplace = Counted<&SystemCalls::rename_noreplace>::call;
   c.rename_replace = Counted<&SystemCalls::rename_replace>::call;
