@@ -9,6 +9,7 @@
 #include "platform/host_platform.h"
 #include "platform/system_calls.h"
 #include "reliability/sweep_board.h"
+#include "support/hooked_system_calls.h"
 #include "support/temp_folder.h"
 
 namespace kestrune {
@@ -18,27 +19,8 @@ using test::TempFolder;
 
 std::map<std::string, long> g_counts;
 
-template <auto Member>
-struct Counted;
-template <class R, class... A, R (*SystemCalls::*Member)(A...)>
-struct Counted<Member> {
-  static R call(A... args) {
-    ++g_counts[name()];
-    return (posix_system_calls().*Member)(args...);
-  }
-  static std::string name();
-};
-template <>
-std::string Counted<&SystemCalls::opendir>::name() {
-  return "opendir";
-}
-template <>
-std::string Counted<&SystemCalls::readdir>::name() {
-  return "readdir";
-}
-template <>
-std::string Counted<&SystemCalls::stat>::name() {
-  return "stat";
+void count(std::string_view call) {
+  ++g_counts[std::string(call)];
 }
 
 struct RunCounts {
@@ -56,17 +38,14 @@ RunCounts count_run(int areas) {
     control += "c:\\" + folder + "\\\r\n";
   }
   board.write("opus/kestrune.ctl", control);
-  SystemCalls calls = posix_system_calls();
-  calls.opendir = Counted<&SystemCalls::opendir>::call;
-  calls.readdir = Counted<&SystemCalls::readdir>::call;
-  calls.stat = Counted<&SystemCalls::stat>::call;
+  const SystemCalls calls = test::hooked_system_calls(count);
   g_counts.clear();
   HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
   const std::string screen = test::run_in_process(host);
   EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
   RunCounts counts;
-  for (const auto& [name, n] : g_counts)
-    counts.all += n;
+  for (const char* lookup : {"opendir", "readdir", "stat"})
+    counts.all += g_counts[lookup];
   counts.folders_read = g_counts["opendir"];
   return counts;
 }

@@ -14,6 +14,7 @@
 #include "platform/host_platform.h"
 #include "platform/system_calls.h"
 #include "reliability/sweep_board.h"
+#include "support/hooked_system_calls.h"
 
 namespace kestrune {
 namespace {
@@ -27,59 +28,27 @@ long g_calls = 0;
 long g_cut_at = -1;
 bool g_no_unnamed_files = false;
 
-void tick() {
+void tick(std::string_view) {
   if (++g_calls == g_cut_at) _exit(0);
 }
 
-// Each call of the table, counted and then made for real.
-template <auto Member>
-struct Counted;
-template <class R, class... A, R (*SystemCalls::*Member)(A...)>
-struct Counted<Member> {
-  static R call(A... args) {
-    tick();
-    return (posix_system_calls().*Member)(args...);
-  }
-};
+// The hooked calls, and an open that can refuse files without names.
+SystemCalls g_hooked{};
 
-int counted_open(const char* path, int flags, mode_t mode) {
-  tick();
+int open_maybe_without_unnamed_files(const char* path, int flags, mode_t mode) {
   if (g_no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
+    tick("open");
     errno = EOPNOTSUPP;
     return -1;
   }
-  return posix_system_calls().open(path, flags, mode);
+  return g_hooked.open(path, flags, mode);
 }
 
 SystemCalls counted_calls() {
-  SystemCalls c{};
-  c.open = counted_open;
-  c.close = Counted<&SystemCalls::close>::call;
-  c.read = Counted<&SystemCalls::read>::call;
-  c.write = Counted<&SystemCalls::write>::call;
-  c.lseek = Counted<&SystemCalls::lseek>::call;
-  c.ftruncate = Counted<&SystemCalls::ftruncate>::call;
-  c.fallocate = Counted<&SystemCalls::fallocate>::call;
-  c.fdatasync = Counted<&SystemCalls::fdatasync>::call;
-  c.start_writeback = Counted<&SystemCalls::start_writeback>::call;
-  c.fsync = Counted<&SystemCalls::fsync>::call;
-  c.sync_file_system = Counted<&SystemCalls::sync_file_system>::call;
-  c.set_lock = Counted<&SystemCalls::set_lock>::call;
-  c.lock_exclusive = Counted<&SystemCalls::lock_exclusive>::call;
-  c.fstat = Counted<&SystemCalls::fstat>::call;
-  c.fchmod = Counted<&SystemCalls::fchmod>::call;
-  c.stat = Counted<&SystemCalls::stat>::call;
-  c.mount_of = Counted<&SystemCalls::mount_of>::call;
-  c.may_write = Counted<&SystemCalls::may_write>::call;
-  c.unlink = Counted<&SystemCalls::unlink>::call;
-  c.rename_noreplace = Counted<&SystemCalls::rename_noreplace>::call;
-  c.rename_replace = Counted<&SystemCalls::rename_replace>::call;
-  c.link = Counted<&SystemCalls::link>::call;
-  c.link_open_file = Counted<&SystemCalls::link_open_file>::call;
-  c.opendir = Counted<&SystemCalls::opendir>::call;
-  c.readdir = Counted<&SystemCalls::readdir>::call;
-  c.closedir = Counted<&SystemCalls::closedir>::call;
-  return c;
+  g_hooked = test::hooked_system_calls(tick);
+  SystemCalls calls = g_hooked;
+  calls.open = open_maybe_without_unnamed_files;
+  return calls;
 }
 
 std::string run_counted(const TempFolder& board) {

@@ -1,0 +1,64 @@
+#include "support/hooked_system_calls.h"
+
+namespace kestrune::test {
+
+namespace {
+
+SystemCallHook g_hook = nullptr;
+
+template <auto Member>
+struct Hooked;
+template <class R, class... A, R (*SystemCalls::*Member)(A...)>
+struct Hooked<Member> {
+  static inline std::string_view name;
+  static R call(A... args) {
+    g_hook(name);
+    return (posix_system_calls().*Member)(args...);
+  }
+};
+
+template <auto Member>
+void hook(SystemCalls& calls, std::string_view name) {
+  Hooked<Member>::name = name;
+  calls.*Member = &Hooked<Member>::call;
+}
+
+// A call added to the table and not hooked here would escape the tests that count.
+constexpr std::size_t kCalls = 26;
+static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
+
+}  // namespace
+
+SystemCalls hooked_system_calls(SystemCallHook hook_to_call) {
+  g_hook = hook_to_call;
+  SystemCalls c{};
+  hook<&SystemCalls::open>(c, "open");
+  hook<&SystemCalls::close>(c, "close");
+  hook<&SystemCalls::read>(c, "read");
+  hook<&SystemCalls::write>(c, "write");
+  hook<&SystemCalls::lseek>(c, "lseek");
+  hook<&SystemCalls::ftruncate>(c, "ftruncate");
+  hook<&SystemCalls::fallocate>(c, "fallocate");
+  hook<&SystemCalls::fdatasync>(c, "fdatasync");
+  hook<&SystemCalls::start_writeback>(c, "start_writeback");
+  hook<&SystemCalls::fsync>(c, "fsync");
+  hook<&SystemCalls::sync_file_system>(c, "sync_file_system");
+  hook<&SystemCalls::set_lock>(c, "set_lock");
+  hook<&SystemCalls::lock_exclusive>(c, "lock_exclusive");
+  hook<&SystemCalls::fstat>(c, "fstat");
+  hook<&SystemCalls::fchmod>(c, "fchmod");
+  hook<&SystemCalls::stat>(c, "stat");
+  hook<&SystemCalls::may_write>(c, "may_write");
+  hook<&SystemCalls::mount_of>(c, "mount_of");
+  hook<&SystemCalls::unlink>(c, "unlink");
+  hook<&SystemCalls::rename_noreplace>(c, "rename_noreplace");
+  hook<&SystemCalls::rename_replace>(c, "rename_replace");
+  hook<&SystemCalls::link>(c, "link");
+  hook<&SystemCalls::link_open_file>(c, "link_open_file");
+  hook<&SystemCalls::opendir>(c, "opendir");
+  hook<&SystemCalls::readdir>(c, "readdir");
+  hook<&SystemCalls::closedir>(c, "closedir");
+  return c;
+}
+
+}  // namespace kestrune::test
