@@ -2,11 +2,9 @@
 // the exact report line, no key prompt, and exit code 0.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "errors/error_report.h"
 #include "listing/run_driver.h"
 #include "listing/step_addresses.h"
 #include "support/test_support.h"
@@ -28,9 +26,7 @@ std::string banner() {
 }
 
 std::string report(const std::string& message, Address address) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%04X:%04X", kErrorSegment, static_cast<unsigned>(address));
-  return "\r\n" + message + " in line 0 of module KESTRUNE at address " + digits + "\r\n";
+  return test::report_bytes(message, address);
 }
 
 TEST(ReportE2e, MissingFolderOfTheControlFile) {

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "errors/error_report.h"
 #include "listing/run_driver.h"
 #include "listing/step_addresses.h"
 #include "support/test_support.h"
@@ -49,14 +48,7 @@ class ScreenStream {
   ScreenStream& completed() { return text("completed", false).text(std::string(20, ' '), true); }
   // The error report: CR LF, the report line, CR LF, written as it stands.
   ScreenStream& report(std::string_view message, Address address) {
-    char digits[10];
-    std::snprintf(digits, sizeof digits, "%04X:%04X", kErrorSegment,
-                  static_cast<unsigned>(address));
-    bytes_ += "\r\n";
-    bytes_ += message;
-    bytes_ += " in line 0 of module KESTRUNE at address ";
-    bytes_ += digits;
-    bytes_ += "\r\n";
+    bytes_ += test::report_bytes(message, address);
     return *this;
   }
   std::string bytes() const { return bytes_; }

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "errors/error_report.h"
 #include "listing/run_driver.h"
 #include "listing/step_addresses.h"
 #include "support/test_support.h"
@@ -145,10 +143,10 @@ void expect_banner(const TmuxPane& pane) {
   EXPECT_EQ(pane.row(13), text_at(16, kBoardLine));
 }
 
+// The report line without the line ends around it.
 std::string report_line(const std::string& message, Address address) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%04X:%04X", kErrorSegment, static_cast<unsigned>(address));
-  return message + " in line 0 of module KESTRUNE at address " + digits;
+  const std::string report = test::report_bytes(message, address);
+  return report.substr(2, report.size() - 4);
 }
 
 class TerminalTest : public ::testing::Test {
