@@ -188,9 +188,12 @@ PlatformResult<int> HostPlatform::new_file_in(const std::string& folder, std::st
 // write, held against other processes as a file being written would be.
 PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, NewListing& listing) {
   const std::string path = listing.folder + "/" + existing.name;
-  if (existing.type != EntryType::RegularFile || !owner_may_write(*calls_, path)) {
+  struct stat st {};
+  if (existing.type != EntryType::RegularFile || calls_->stat(path.c_str(), &st) != 0 ||
+      (st.st_mode & S_IWUSR) == 0) {
     return failed(FailureKind::AccessDenied);
   }
+  listing.mode = st.st_mode & 07777;  // the new file keeps the old one's permission bits
   listing.name = existing.name;
   listing.replaces = true;
   if (existing.symlink) return {};  // the link is replaced; what it leads to is not ours
@@ -236,12 +239,7 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
     return {kNoHandle, made.status};
   }
   const int fd = made.value;
-  if (listing->replaces) {
-    struct stat st {};
-    if (calls_->stat((where.folder + "/" + listing->name).c_str(), &st) == 0) {
-      calls_->fchmod(fd, st.st_mode & 07777);  // the listing keeps its attributes
-    }
-  }
+  if (listing->replaces) calls_->fchmod(fd, listing->mode);
   OpenFile open(HostFile(*calls_, fd, true));
   open.writing = std::move(listing);
   open_.emplace(fd, std::move(open));

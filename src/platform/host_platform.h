@@ -57,6 +57,7 @@ class HostPlatform : public Platform {
     std::string name;       // the host name it takes
     std::string key;        // the FullPath it was opened under
     bool replaces = false;  // the name exists: the new file takes its place
+    mode_t mode = 0;        // the permission bits of the file it replaces
     int guard = -1;         // the file it replaces, locked until then
     std::string temporary;  // the path of its temporary name, if it has one
   };
