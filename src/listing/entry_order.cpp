@@ -5,6 +5,7 @@
 
 #include "listing/key_ranks.h"
 #include "listing/rank_shell_sort.h"
+#include "platform/large_memory.h"
 
 namespace kestrune {
 
@@ -35,7 +36,7 @@ void order_entries(EntryTable& table) {
     order.swap(ranks.ascending);
     return;
   }
-  std::vector<RankedEntry> entries(n);
+  LargeVector<RankedEntry> entries(n);
   for (std::size_t i = 0; i < n; ++i)
     entries[i] = ranked(ranks.rank[i], static_cast<std::uint32_t>(i));
   const std::uint32_t highest_rank = ranks.distinct - 1;

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "listing/text_arena.h"
+#include "platform/large_memory.h"
 
 namespace kestrune {
 
@@ -43,8 +43,8 @@ class EntryTable {
   }
 
   // The entry numbers in the order they are written, once ordered.
-  std::vector<std::uint32_t>& order() { return order_; }
-  const std::vector<std::uint32_t>& order() const { return order_; }
+  LargeVector<std::uint32_t>& order() { return order_; }
+  const LargeVector<std::uint32_t>& order() const { return order_; }
 
  private:
   struct Entry {
@@ -53,9 +53,9 @@ class EntryTable {
     std::uint32_t key_length;
   };
 
-  std::vector<Entry> entries_;
+  LargeVector<Entry> entries_;
   TextArena texts_;
-  std::vector<std::uint32_t> order_;
+  LargeVector<std::uint32_t> order_;
 };
 
 }  // namespace kestrune

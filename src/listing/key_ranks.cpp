@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "listing/entry_order.h"
 #include "listing/parallel_work.h"
@@ -50,7 +51,7 @@ int compare(const EntryTable& table, const SortedKey& a, const SortedKey& b) {
 }
 
 // Sorts the keys: parts sorted side by side, then merged pairwise.
-void sort_keys(const EntryTable& table, std::vector<SortedKey>& keys, std::size_t threads) {
+void sort_keys(const EntryTable& table, LargeVector<SortedKey>& keys, std::size_t threads) {
   const auto less = [&table](const SortedKey& a, const SortedKey& b) {
     return compare(table, a, b) < 0;
   };
@@ -62,13 +63,13 @@ void sort_keys(const EntryTable& table, std::vector<SortedKey>& keys, std::size_
   std::vector<std::size_t> bounds(parts + 1);
   for (std::size_t p = 0; p <= parts; ++p)
     bounds[p] = keys.size() * p / parts;
-  const auto at = [](std::vector<SortedKey>& v, std::size_t i) {
+  const auto at = [](LargeVector<SortedKey>& v, std::size_t i) {
     return v.begin() + static_cast<std::ptrdiff_t>(i);
   };
   run_in_parallel(
       parts, [&](std::size_t p) { std::sort(at(keys, bounds[p]), at(keys, bounds[p + 1]), less); });
 
-  std::vector<SortedKey> other(keys.size());
+  LargeVector<SortedKey> other(keys.size());
   while (bounds.size() > 2) {
     const std::size_t runs = bounds.size() - 1;
     run_in_parallel((runs + 1) / 2, [&](std::size_t m) {
@@ -91,7 +92,7 @@ void sort_keys(const EntryTable& table, std::vector<SortedKey>& keys, std::size_
 
 KeyRanks rank_keys(const EntryTable& table, std::size_t threads) {
   const std::size_t n = table.count();
-  std::vector<SortedKey> keys(n);
+  LargeVector<SortedKey> keys(n);
   for (std::size_t i = 0; i < n; ++i)
     keys[i] = sorted_key(table.key(i), static_cast<std::uint32_t>(i));
   sort_keys(table, keys, threads);

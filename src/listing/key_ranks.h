@@ -2,15 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "listing/entry_table.h"
+#include "platform/large_memory.h"
 
 namespace kestrune {
 
 struct KeyRanks {
-  std::vector<std::uint32_t> rank;       // by entry number: 0 for the smallest key
-  std::vector<std::uint32_t> ascending;  // the entry numbers in ascending key order
+  LargeVector<std::uint32_t> rank;       // by entry number: 0 for the smallest key
+  LargeVector<std::uint32_t> ascending;  // the entry numbers in ascending key order
   std::uint32_t distinct = 0;            // how many different keys there are
 };
 

@@ -26,7 +26,7 @@ bool rank_greater(RankedEntry x, RankedEntry y) {
 // `last - 1`, with the buffers of one thread.
 class ChainSorter {
  public:
-  ChainSorter(std::vector<RankedEntry>& entries, std::size_t gap, bool after_double_gap,
+  ChainSorter(std::span<RankedEntry> entries, std::size_t gap, bool after_double_gap,
               std::uint32_t highest_rank, std::size_t moves_per_element)
       : a_(entries.data()),
         n_(entries.size()),
@@ -177,7 +177,7 @@ class ChainSorter {
 
 }  // namespace
 
-void shell_sort_ranks(std::vector<RankedEntry>& entries, std::uint32_t highest_rank,
+void shell_sort_ranks(std::span<RankedEntry> entries, std::uint32_t highest_rank,
                       const ShellSortTuning& tuning) {
   const std::size_t n = entries.size();
   for (std::size_t gap = n / 2, last_gap = 0; gap > 0; last_gap = gap, gap /= 2) {

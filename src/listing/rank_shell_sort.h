@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace kestrune {
 
@@ -37,7 +37,7 @@ struct ShellSortTuning {
 // gap. Each pass sorts every chain of elements a gap apart, and insertion with a
 // strictly greater test is a stable sort of the chain: a chain whose insertion work
 // grows too large is finished by another stable sort, with the same result.
-void shell_sort_ranks(std::vector<RankedEntry>& entries, std::uint32_t highest_rank,
+void shell_sort_ranks(std::span<RankedEntry> entries, std::uint32_t highest_rank,
                       const ShellSortTuning& tuning = {});
 
 }  // namespace kestrune
