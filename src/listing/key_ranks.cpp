@@ -1,7 +1,9 @@
 #include "listing/key_ranks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "listing/entry_order.h"
@@ -50,43 +52,100 @@ int compare(const EntryTable& table, const SortedKey& a, const SortedKey& b) {
   return key_greater(rb, ra) ? -1 : 0;
 }
 
-// Sorts the keys: parts sorted side by side, then merged pairwise.
-void sort_keys(const EntryTable& table, LargeVector<SortedKey>& keys, std::size_t threads) {
-  const auto less = [&table](const SortedKey& a, const SortedKey& b) {
-    return compare(table, a, b) < 0;
-  };
-  const std::size_t parts = thread_count(keys.size(), kKeysPerThread, threads);
-  if (parts == 1) {
-    std::sort(keys.begin(), keys.end(), less);
-    return;
-  }
-  std::vector<std::size_t> bounds(parts + 1);
-  for (std::size_t p = 0; p <= parts; ++p)
-    bounds[p] = keys.size() * p / parts;
-  const auto at = [](LargeVector<SortedKey>& v, std::size_t i) {
-    return v.begin() + static_cast<std::ptrdiff_t>(i);
-  };
-  run_in_parallel(
-      parts, [&](std::size_t p) { std::sort(at(keys, bounds[p]), at(keys, bounds[p + 1]), less); });
+// Sorts the keys by their bytes, most significant first (a radix sort): each pass
+// deals a range of keys into 257 piles by the byte at one depth, a key that has
+// ended coming first, and the piles are sorted on by the next byte. Small piles,
+// and keys alike in all sixteen bytes of their heads, are sorted by comparing.
+class KeySorter {
+ public:
+  KeySorter(const EntryTable& table, std::span<SortedKey> keys)
+      : table_(table), keys_(keys), spare_(keys.size()) {}
 
-  LargeVector<SortedKey> other(keys.size());
-  while (bounds.size() > 2) {
-    const std::size_t runs = bounds.size() - 1;
-    run_in_parallel((runs + 1) / 2, [&](std::size_t m) {
-      const std::size_t first = bounds[2 * m];
-      const std::size_t middle = bounds[std::min(2 * m + 1, runs)];
-      const std::size_t last = bounds[std::min(2 * m + 2, runs)];
-      std::merge(at(keys, first), at(keys, middle), at(keys, middle), at(keys, last),
-                 at(other, first), less);
+  // Sorts the keys, the piles of the first byte that splits them shared among up
+  // to `parts` threads.
+  void sort(std::size_t parts) {
+    const std::size_t n = keys_.size();
+    std::array<std::size_t, kPiles + 1> bounds;
+    std::size_t depth = 0;
+    for (;; ++depth) {
+      if (n < kSmallPile || depth == kHeadBytes) return compare_sort(0, n);
+      const std::size_t one = deal(0, n, depth, bounds);
+      if (one == kPiles) break;
+      if (one == 0) return;  // every key ended here: they are all equal
+    }
+    // A thread takes the piles that begin in its share of the keys.
+    std::vector<std::size_t> first_pile(parts + 1, kPiles);
+    for (std::size_t part = 0, pile = 0; part < parts; ++part) {
+      while (pile < kPiles && bounds[pile] < n * part / parts)
+        ++pile;
+      first_pile[part] = pile;
+    }
+    run_in_parallel(parts, [&](std::size_t part) {
+      for (std::size_t pile = first_pile[part]; pile < first_pile[part + 1]; ++pile)
+        sort_pile(bounds[pile], bounds[pile + 1], depth, pile);
     });
-    std::vector<std::size_t> merged;
-    for (std::size_t i = 0; i < bounds.size(); i += 2)
-      merged.push_back(bounds[i]);
-    if (merged.back() != keys.size()) merged.push_back(keys.size());
-    bounds.swap(merged);
-    keys.swap(other);
   }
-}
+
+ private:
+  static constexpr std::size_t kPiles = 257;
+  static constexpr std::size_t kSmallPile = 48;
+
+  static std::size_t pile_of(const SortedKey& k, std::size_t depth) {
+    if (k.length <= depth) return 0;
+    return (k.head[depth / 8] >> (56 - 8 * (depth % 8)) & 0xFF) + 1;
+  }
+
+  // Deals keys [first, last) into piles by the byte at `depth`; bounds[p] becomes
+  // where pile p starts. Returns kPiles, or, when the keys all fall on one pile,
+  // that pile, and leaves them where they are.
+  std::size_t deal(std::size_t first, std::size_t last, std::size_t depth,
+                   std::array<std::size_t, kPiles + 1>& bounds) {
+    std::array<std::size_t, kPiles> count{};
+    for (std::size_t i = first; i < last; ++i)
+      ++count[pile_of(keys_[i], depth)];
+    for (std::size_t p = 0; p < kPiles; ++p) {
+      if (count[p] == last - first) return p;
+    }
+    bounds[0] = first;
+    for (std::size_t p = 0; p < kPiles; ++p)
+      bounds[p + 1] = bounds[p] + count[p];
+    std::array<std::size_t, kPiles> next;
+    std::copy_n(bounds.begin(), kPiles, next.begin());
+    for (std::size_t i = first; i < last; ++i)
+      spare_[next[pile_of(keys_[i], depth)]++] = keys_[i];
+    std::copy(spare_.begin() + static_cast<std::ptrdiff_t>(first),
+              spare_.begin() + static_cast<std::ptrdiff_t>(last),
+              keys_.begin() + static_cast<std::ptrdiff_t>(first));
+    return kPiles;
+  }
+
+  // Sorts the keys of one pile of the byte at `depth`. The keys of pile 0 ended
+  // there and are equal.
+  void sort_pile(std::size_t first, std::size_t last, std::size_t depth, std::size_t pile) {
+    if (pile == 0 || last - first < 2) return;
+    std::array<std::size_t, kPiles + 1> bounds;
+    for (++depth;; ++depth) {
+      if (last - first < kSmallPile || depth == kHeadBytes) return compare_sort(first, last);
+      const std::size_t one = deal(first, last, depth, bounds);
+      if (one == kPiles) break;
+      if (one == 0) return;
+    }
+    for (std::size_t p = 1; p < kPiles; ++p)
+      sort_pile(bounds[p], bounds[p + 1], depth, p);
+  }
+
+  void compare_sort(std::size_t first, std::size_t last) {
+    const auto less = [this](const SortedKey& a, const SortedKey& b) {
+      return compare(table_, a, b) < 0;
+    };
+    std::sort(keys_.begin() + static_cast<std::ptrdiff_t>(first),
+              keys_.begin() + static_cast<std::ptrdiff_t>(last), less);
+  }
+
+  const EntryTable& table_;
+  std::span<SortedKey> keys_;
+  LargeVector<SortedKey> spare_;
+};
 
 }  // namespace
 
@@ -95,7 +154,7 @@ KeyRanks rank_keys(const EntryTable& table, std::size_t threads) {
   LargeVector<SortedKey> keys(n);
   for (std::size_t i = 0; i < n; ++i)
     keys[i] = sorted_key(table.key(i), static_cast<std::uint32_t>(i));
-  sort_keys(table, keys, threads);
+  KeySorter(table, keys).sort(thread_count(n, kKeysPerThread, threads));
 
   KeyRanks ranks;
   ranks.rank.resize(n);

@@ -99,5 +99,25 @@ TEST(KeyRanks, EqualKeysShareARankAndGreaterKeysHaveGreaterOnes) {
   }
 }
 
+// Keys of every length up to 24 bytes over four bytes, NUL and 0xFF among them:
+// long runs of keys alike in their first bytes, many ending at each depth.
+TEST(KeyRanks, KeysOfEveryLengthAlikeInLongPrefixes) {
+  std::mt19937 random(11);
+  const std::string alphabet = "AB\0\xFF"s;
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(threads);
+    EntryTable table;
+    table.start_listing();
+    for (std::size_t i = 0; i < 60000; ++i) {
+      std::string key(random() % 25, 'A');
+      for (std::size_t j = random() % 12; j < key.size(); ++j)
+        key[j] = alphabet[random() % alphabet.size()];
+      table.add_entry(key + " text");
+      table.set_newest_key(key.size());
+    }
+    expect_ranks_follow_the_keys(table, rank_keys(table, threads));
+  }
+}
+
 }  // namespace
 }  // namespace kestrune
