@@ -13,6 +13,7 @@ namespace kestrune {
 
 inline constexpr std::size_t kTransferBlock = 512;
 inline constexpr int kMaxChannel = 255;
+inline constexpr std::size_t kScanSlack = 16;
 
 enum class ChannelMode : std::uint8_t { Input = 1, Output = 2 };
 
@@ -48,15 +49,16 @@ struct TextChannel {
         mode(m),
         file(std::move(f)),
         full_name(std::move(full)),
-        block(size + 1),
+        block(size + kScanSlack),
         block_size(size) {}
 
   int number;
   ChannelMode mode;
   OwnedFile file;
   std::string full_name;  // the FullPath text it was opened under
-  // The transfer block, and one byte more: reading puts a NUL after the bytes read, so
-  // that a scan for the bytes with a rule of their own stops there.
+  // The transfer block, and kScanSlack bytes more: reading puts a NUL after the bytes
+  // read, so that a scan for the bytes with a rule of their own stops there, and a
+  // scan may look at 16 bytes at a time from any position up to that NUL.
   std::vector<std::uint8_t> block;
   std::size_t block_size;
   std::string line;  // input: the bytes of the line being read, kept for their memory

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "errors/failure_table.h"
 #include "errors/run_error.h"
@@ -19,6 +22,28 @@ constexpr std::uint8_t kSpace = 32;
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kComma = 44;
 constexpr std::uint8_t kQuote = 34;
+
+// How many bytes from `begin` on are none of CR, LF, Ctrl-Z and NUL. The scan
+// stops at the NUL after the bytes read; it may look at up to kScanSlack - 1 bytes
+// past that NUL, which the block has room for.
+std::size_t plain_run(const char* begin) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8('\x1a');
+  const __m128i nul = _mm_setzero_si128();
+  for (std::size_t n = 0;; n += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + n));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, ctrl_z), _mm_cmpeq_epi8(bytes, nul)));
+    const int mask = _mm_movemask_epi8(special);
+    if (mask != 0) return n + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#else
+  return std::strcspn(begin, "\r\n\x1a");
+#endif
+}
 
 // Collects the bytes of one read, within the length limit, in a buffer that keeps its
 // memory from one read to the next.
@@ -38,8 +63,7 @@ class Gathered {
   void add_plain_run(TextChannel& channel) {
     if (channel.position >= channel.fill) return;
     const char* begin = reinterpret_cast<const char*>(channel.block.data() + channel.position);
-    // Stops at CR, LF, Ctrl-Z or a NUL: one of the block, or the one after its bytes.
-    const std::size_t n = std::strcspn(begin, "\r\n\x1a");
+    const std::size_t n = plain_run(begin);
     const std::size_t room = kMaxReadLength - bytes_.size();
     if (n > room) {
       channel.position += room + 1;
@@ -126,6 +150,23 @@ void read_line(const ChannelTable& channels, int number, std::string& target) {
 }
 
 void read_line(TextChannel& channel, std::string& target) {
+  // Most lines lie whole in the block and end in CR LF with no byte of a rule of
+  // its own before: such a line is taken at once.
+  if (!channel.at_end && channel.position < channel.fill) {
+    const char* begin = reinterpret_cast<const char*>(channel.block.data() + channel.position);
+    const std::size_t n = plain_run(begin);
+    const std::size_t end = channel.position + n;
+    if (end + 1 < channel.fill && channel.block[end] == kCr && channel.block[end + 1] == kLf &&
+        n <= kMaxReadLength) {
+      try {
+        target.assign(begin, n);
+      } catch (const std::bad_alloc&) {
+        raise_run_error(err::kOutOfStringSpace);
+      }
+      channel.position = end + 2;
+      return;
+    }
+  }
   auto byte = next_byte(channel);
   if (!byte) raise_run_error(err::kInputPastEnd);
   Gathered line(channel.line);

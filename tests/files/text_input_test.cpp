@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,62 @@ TEST(TextInputTest, ReadLineSplitsTheBytesIntoLines) {
     EXPECT_EQ(code_of([&] { read_line(b.rt.channels, 1, target); }), err::kInputPastEnd);
     EXPECT_EQ(code_of([&] { read_item(b.rt.channels, 1, target); }), err::kInputPastEnd);
     EXPECT_EQ(target, "keep");
+  }
+}
+
+// The line rules byte by byte: Ctrl-Z ends the text, a NUL is dropped, a CR not
+// right after a kept LF ends the line and takes an LF after it along, and a lone LF
+// is data unless it ends lines.
+std::vector<std::string> lines_by_the_rules(const std::string& bytes, bool lf_ends_lines) {
+  const std::string text = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < text.size();) {
+    std::string line;
+    bool after_lf = false;
+    while (i < text.size()) {
+      const char c = text[i++];
+      if (c == '\r' && !after_lf) {
+        if (i < text.size() && text[i] == '\n') ++i;
+        break;
+      }
+      if (c == '\n' && lf_ends_lines) break;
+      if (c != '\0') {
+        line += c;
+        after_lf = c == '\n';
+      }
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Random texts of every byte with a rule, lines of every length and line ends on
+// both sides of the 512-byte block bounds, read as the rules say.
+TEST(TextInputTest, ReadLineFollowsTheRulesOnRandomTexts) {
+  std::mt19937 random(3);
+  const std::string bytes = "ab \r\n\r\n\r\n\0\x1A"s;
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const std::size_t size = random() % 3000;
+    while (text.size() < size) {
+      if (random() % 4 == 0) {
+        text += bytes[random() % bytes.size()];
+      } else {
+        text += std::string(random() % 90, 'x') + "\r\n";
+      }
+    }
+    if (round % 2 == 0) std::erase(text, '\x1A');
+    const bool lf_ends_lines = round % 3 == 0;
+    SCOPED_TRACE(printable(text));
+    OpenBoard b(text);
+    b.rt.channels.find(1)->lf_ends_lines = lf_ends_lines;
+    std::vector<std::string> lines;
+    while (end_of_file(b.rt.channels, 1) == 0) {
+      std::string line;
+      read_line(b.rt.channels, 1, line);
+      lines.push_back(line);
+    }
+    ASSERT_EQ(lines, lines_by_the_rules(text, lf_ends_lines));
   }
 }
 
