@@ -53,13 +53,12 @@ int compare(const EntryTable& table, const SortedKey& a, const SortedKey& b) {
 }
 
 // Sorts the keys by their bytes, most significant first (a radix sort): each pass
-// deals a range of keys into 257 piles by the byte at one depth, a key that has
+// deals a range of keys, in place, into 257 piles by the byte at one depth, a key that has
 // ended coming first, and the piles are sorted on by the next byte. Small piles,
 // and keys alike in all sixteen bytes of their heads, are sorted by comparing.
 class KeySorter {
  public:
-  KeySorter(const EntryTable& table, std::span<SortedKey> keys)
-      : table_(table), keys_(keys), spare_(keys.size()) {}
+  KeySorter(const EntryTable& table, std::span<SortedKey> keys) : table_(table), keys_(keys) {}
 
   // Sorts the keys, the piles of the first byte that splits them shared among up
   // to `parts` threads.
@@ -109,13 +108,21 @@ class KeySorter {
     bounds[0] = first;
     for (std::size_t p = 0; p < kPiles; ++p)
       bounds[p + 1] = bounds[p] + count[p];
+    // In place, pile after pile: the key at the first unfilled place of a pile is
+    // exchanged into the pile it belongs to until one of this pile comes.
     std::array<std::size_t, kPiles> next;
     std::copy_n(bounds.begin(), kPiles, next.begin());
-    for (std::size_t i = first; i < last; ++i)
-      spare_[next[pile_of(keys_[i], depth)]++] = keys_[i];
-    std::copy(spare_.begin() + static_cast<std::ptrdiff_t>(first),
-              spare_.begin() + static_cast<std::ptrdiff_t>(last),
-              keys_.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t p = 0; p < kPiles; ++p) {
+      while (next[p] < bounds[p + 1]) {
+        SortedKey& here = keys_[next[p]];
+        const std::size_t q = pile_of(here, depth);
+        if (q == p) {
+          ++next[p];
+        } else {
+          std::swap(here, keys_[next[q]++]);
+        }
+      }
+    }
     return kPiles;
   }
 
@@ -130,8 +137,9 @@ class KeySorter {
       if (one == kPiles) break;
       if (one == 0) return;
     }
-    for (std::size_t p = 1; p < kPiles; ++p)
-      sort_pile(bounds[p], bounds[p + 1], depth, p);
+    for (std::size_t p = 1; p < kPiles; ++p) {
+      if (bounds[p + 1] - bounds[p] > 1) sort_pile(bounds[p], bounds[p + 1], depth, p);
+    }
   }
 
   void compare_sort(std::size_t first, std::size_t last) {
@@ -144,7 +152,6 @@ class KeySorter {
 
   const EntryTable& table_;
   std::span<SortedKey> keys_;
-  LargeVector<SortedKey> spare_;
 };
 
 }  // namespace

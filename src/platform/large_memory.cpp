@@ -34,6 +34,11 @@ void* allocate_large(std::size_t bytes) {
   return block;
 }
 
+std::size_t usable_size(std::size_t bytes) noexcept {
+  return is_large(bytes) && bytes <= static_cast<std::size_t>(-1) - kHugePage ? mapped_size(bytes)
+                                                                              : bytes;
+}
+
 void free_large(void* block, std::size_t bytes) noexcept {
   if (block == nullptr) return;
   if (!is_large(bytes)) {

@@ -16,6 +16,8 @@ namespace kestrune {
 void* allocate_large(std::size_t bytes);
 // Gives back a block of allocate_large, with the size it was asked for.
 void free_large(void* block, std::size_t bytes) noexcept;
+// How many bytes a block asked for with `bytes` has: large ones are whole huge pages.
+std::size_t usable_size(std::size_t bytes) noexcept;
 
 // One block of allocate_large, given back when it goes.
 class LargeBlock {
@@ -60,5 +62,15 @@ struct LargeAllocator {
 
 template <class T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+// Room for one more element. The vector at least doubles, and once it is large it
+// takes all of its huge pages, so that no page is cleared for a size it leaves
+// straight away.
+template <class T>
+void make_room_for_one_more(LargeVector<T>& v) {
+  if (v.size() < v.capacity()) return;
+  const std::size_t wanted = v.capacity() < 16 ? 16 : 2 * v.capacity();
+  v.reserve(usable_size(wanted * sizeof(T)) / sizeof(T));
+}
 
 }  // namespace kestrune

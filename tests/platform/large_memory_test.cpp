@@ -25,8 +25,10 @@ TEST(LargeMemory, BlocksOfEverySizeHoldEveryByte) {
 
 TEST(LargeMemory, AVectorKeepsItsValuesAsItGrowsPastTheHeap) {
   LargeVector<std::uint32_t> values;
-  for (std::uint32_t i = 0; i < (3u << 20); ++i)
+  for (std::uint32_t i = 0; i < (3u << 20); ++i) {
+    if (i % 2 == 0) make_room_for_one_more(values);
     values.push_back(i * 7);
+  }
   LargeVector<std::uint32_t> moved;
   moved.swap(values);
   for (std::uint32_t i = 0; i < (3u << 20); i += 997)
