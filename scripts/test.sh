@@ -12,7 +12,7 @@ ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)"
 "$top/scripts/package-check.sh" "$top/build"
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DKESTRUNE_TESTS=ON -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DKESTRUNE_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_STATIC_RUNTIME=OFF \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 ninja -C "$top/build-sanitize"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$(nproc)"
