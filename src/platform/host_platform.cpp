@@ -138,7 +138,8 @@ void HostPlatform::drop_spares() {
 }
 
 // An unnamed file for the folder: a spare made on its mount, or a new one; a new one
-// is made with a batch of spares for the next listings. -1 with errno on failure.
+// is made with a batch of spares for the next listings, each batch twice the last
+// up to kSpareFiles. -1 with errno on failure.
 int HostPlatform::unnamed_file_in(const std::string& folder) {
   unsigned long long mount = 0;
   if (calls_->mount_of(folder.c_str(), &mount) != 0) mount = 0;
@@ -154,7 +155,9 @@ int HostPlatform::unnamed_file_in(const std::string& folder) {
   if (fd < 0 || mount == 0) return fd;
   drop_spares();
   spares_.mount = mount;
-  for (std::size_t i = 0; i < kSpareFiles; ++i) {
+  // Batches grow from one spare: a run of one listing makes two files, not sixteen.
+  spares_.batch = std::min(kSpareFiles, spares_.batch == 0 ? 1 : 2 * spares_.batch);
+  for (std::size_t i = 0; i < spares_.batch; ++i) {
     const int spare = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (spare < 0) break;
     spares_.files.push_back(spare);

@@ -91,6 +91,7 @@ class HostPlatform : public Platform {
   struct Spares {
     unsigned long long mount = 0;
     std::vector<int> files;
+    std::size_t batch = 0;  // how many the last batch made
   };
   Spares spares_;
   void drop_spares();

@@ -226,7 +226,7 @@ TEST_F(HostSystemCalls, ANewListingIsFlushedThenNamedAndItsFileSystemFlushedAtTh
 
 TEST_F(HostSystemCalls, UnnamedFilesAreMadeInBatchesForTheListingsOfAMount) {
   // Making a file waits for the disk after a flush: one batch serves many listings,
-  // in any folder of the same mount.
+  // in any folder of the same mount. Batches grow from one file and one spare.
   for (int area = 0; area < 20; ++area)
     board.make_folder("a" + std::to_string(area));
   for (int area = 0; area < 20; ++area) {
@@ -236,7 +236,7 @@ TEST_F(HostSystemCalls, UnnamedFilesAreMadeInBatchesForTheListingsOfAMount) {
     EXPECT_EQ(board.read(folder + "/files.bbs"), folder);
   }
   const auto made = std::count(g_script.log.begin(), g_script.log.end(), "open unnamed");
-  EXPECT_EQ(made, 32) << "two batches of sixteen";
+  EXPECT_EQ(made, 2 + 3 + 5 + 9 + 16) << "the file and 1, 2, 4, 8 and 15 spares";
   EXPECT_EQ(without_unnamed(g_script.log).size(), 40u) << "a flush and a link for each listing";
 
   // No spare for a folder the run may not write to: the making is refused there, at once.
