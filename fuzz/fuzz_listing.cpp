@@ -87,7 +87,7 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
   for (std::size_t i = 1; i < table.count(); ++i) {
     if (key_greater(keys[table.order()[i - 1]], keys[table.order()[i]])) std::abort();
   }
-  if (table.order() != direct_order(keys)) std::abort();
+  if (!std::ranges::equal(table.order(), direct_order(keys))) std::abort();
   close_channels(rt.channels, {2, 3});
   return true;
 }
