@@ -1,6 +1,7 @@
 #include "files/text_output.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "errors/failure_table.h"
 #include "errors/run_error.h"
@@ -50,8 +51,7 @@ void append(ChannelTable& channels, TextChannel& channel, std::string_view bytes
       drop_for_disk_full(channels, channel.number);
     }
     const std::size_t n = std::min(channel.block_size - channel.fill, bytes.size());
-    std::copy_n(bytes.begin(), n,
-                channel.block.begin() + static_cast<std::ptrdiff_t>(channel.fill));
+    std::memcpy(channel.block.data() + channel.fill, bytes.data(), n);
     channel.fill += n;
     bytes.remove_prefix(n);
   }
@@ -101,6 +101,16 @@ void select_output(ChannelTable& channels, int number) {
 void write_to_selected(ChannelTable& channels, std::string_view text, bool line_end) {
   TextChannel* channel = channels.find(channels.selected());
   if (channel == nullptr) raise_run_error(err::kBadFileNameOrNumber);
+  // Most lines fit in the block with their line end: no write-out comes between.
+  if (line_end && channel->block_size - channel->fill >= text.size() + 2) {
+    std::uint8_t* at = channel->block.data() + channel->fill;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    channel->fill += text.size() + 2;
+    channels.select(0);
+    return;
+  }
   append(channels, *channel, text);
   if (line_end) {
     append(channels, *channel, "\r\n");

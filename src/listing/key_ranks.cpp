@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -23,15 +24,19 @@ struct SortedKey {
 };
 
 constexpr std::size_t kHeadBytes = 16;
-constexpr std::size_t kKeysPerThread = 32768;
+constexpr std::size_t kKeysPerThread = 16384;
+
+std::uint64_t big_endian(const unsigned char* bytes) {
+  std::uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
+}
 
 SortedKey sorted_key(std::string_view key, std::uint32_t entry) {
   unsigned char bytes[kHeadBytes] = {};
   std::memcpy(bytes, key.data(), std::min(key.size(), kHeadBytes));
-  SortedKey k{{0, 0}, static_cast<std::uint32_t>(key.size()), entry};
-  for (std::size_t i = 0; i < kHeadBytes; ++i)
-    k.head[i / 8] = k.head[i / 8] << 8 | bytes[i];
-  return k;
+  return {
+      {big_endian(bytes), big_endian(bytes + 8)}, static_cast<std::uint32_t>(key.size()), entry};
 }
 
 // Negative, zero or positive as a is smaller than, equal to or greater than b.
