@@ -150,21 +150,26 @@ void read_line(const ChannelTable& channels, int number, std::string& target) {
 }
 
 void read_line(TextChannel& channel, std::string& target) {
+  const std::string_view line = read_line_in_place(channel, target);
+  if (line.data() == target.data()) return;
+  try {
+    target.assign(line);
+  } catch (const std::bad_alloc&) {
+    raise_run_error(err::kOutOfStringSpace);
+  }
+}
+
+std::string_view read_line_in_place(TextChannel& channel, std::string& spare) {
   // Most lines lie whole in the block and end in CR LF with no byte of a rule of
-  // its own before: such a line is taken at once.
+  // its own before: such a line is taken where it is.
   if (!channel.at_end && channel.position < channel.fill) {
     const char* begin = reinterpret_cast<const char*>(channel.block.data() + channel.position);
     const std::size_t n = plain_run(begin);
     const std::size_t end = channel.position + n;
     if (end + 1 < channel.fill && channel.block[end] == kCr && channel.block[end + 1] == kLf &&
         n <= kMaxReadLength) {
-      try {
-        target.assign(begin, n);
-      } catch (const std::bad_alloc&) {
-        raise_run_error(err::kOutOfStringSpace);
-      }
       channel.position = end + 2;
-      return;
+      return {begin, n};
     }
   }
   auto byte = next_byte(channel);
@@ -186,7 +191,8 @@ void read_line(TextChannel& channel, std::string& target) {
     }
     if (!after_lf) line.add_plain_run(channel);
   }
-  target.swap(line.bytes());
+  spare.swap(line.bytes());
+  return spare;
 }
 
 void read_item(const ChannelTable& channels, int number, std::string& target) {

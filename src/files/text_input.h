@@ -34,6 +34,9 @@ int end_of_file(TextChannel& channel);
 // unless the channel reads it as a line end too.
 void read_line(const ChannelTable& channels, int number, std::string& target);
 void read_line(TextChannel& channel, std::string& target);
+// The same line, read where it lies in the transfer block when it lies whole there,
+// else gathered in `spare`: valid until the channel is read again.
+std::string_view read_line_in_place(TextChannel& channel, std::string& spare);
 // An item ends at a comma, CR or CR LF, and at a lone LF where that ends lines.
 void read_item(const ChannelTable& channels, int number, std::string& target);
 

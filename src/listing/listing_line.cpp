@@ -3,7 +3,9 @@
 namespace kestrune {
 
 LineKind classify_line(std::string_view line) {
-  if (line.size() >= kContinuationIndent && line.find_first_not_of(' ') >= kContinuationIndent) {
+  constexpr std::string_view kIndent = "             ";
+  static_assert(kIndent.size() == kContinuationIndent);
+  if (line.substr(0, kContinuationIndent) == kIndent) {
     return LineKind::Continuation;
   }
   if (!line.empty() && line.front() == ' ') return LineKind::PassThrough;

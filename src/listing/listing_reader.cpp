@@ -17,10 +17,10 @@ void read_listing(Runtime& rt, int input, int output, EntryTable& table) {
   table.start_listing();
   rt.performing(at::ReaderEndOfFile);
   TextChannel& backup = input_channel(rt.channels, input, err::kBadFileMode);
-  std::string line;
+  std::string spare;
   while (!end_of_file(backup)) {
     rt.performing(at::ReaderReadLine);
-    read_line(backup, line);
+    const std::string_view line = read_line_in_place(backup, spare);
     switch (classify_line(line)) {
       case LineKind::Continuation:
         // Before the first entry there is no entry to join: the line stays where
