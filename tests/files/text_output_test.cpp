@@ -77,6 +77,22 @@ TEST(TextOutputTest, BytesReachTheFileIn512BytePieces) {
   EXPECT_EQ(b.file(), text);
 }
 
+// A line with its CR LF: wherever in the line end the block fills, it is written
+// out only when a further byte comes.
+TEST(TextOutputTest, LineEndsOnBothSidesOfTheBlockBound) {
+  for (const std::size_t length : {509u, 510u, 511u, 512u, 513u}) {
+    SCOPED_TRACE(length);
+    OutputBoard b;
+    const std::string text = counting(length);
+    b.write(text, true);
+    EXPECT_EQ(b.platform.write_sizes(), length + 2 > 512 ? (Sizes{0, 512}) : Sizes{});
+    b.write("x", true);
+    close_channels(b.rt.channels, {3});
+    EXPECT_EQ(b.platform.write_sizes(), (Sizes{0, 512, length + 5 - 512}));
+    EXPECT_EQ(b.file(), text + "\r\nx\r\n");
+  }
+}
+
 TEST(TextOutputTest, OldContentsStayUntilTheNewFileIsComplete) {
   OutputBoard b("old line\r\nmore\r\n");
   b.write(std::string(300, 'n'), true);
