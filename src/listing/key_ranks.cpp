@@ -58,9 +58,10 @@ int compare(const EntryTable& table, const SortedKey& a, const SortedKey& b) {
 }
 
 // Sorts the keys by their bytes, most significant first (a radix sort): each pass
-// deals a range of keys, in place, into 257 piles by the byte at one depth, a key that has
-// ended coming first, and the piles are sorted on by the next byte. Small piles,
-// and keys alike in all sixteen bytes of their heads, are sorted by comparing.
+// deals a range of keys, in place, into 257 piles by the byte at one depth, a key
+// that has ended there coming first, and the piles are sorted on by the next byte.
+// Small piles, and keys alike in all sixteen bytes of their heads, are sorted by
+// comparing.
 class KeySorter {
  public:
   KeySorter(const EntryTable& table, std::span<SortedKey> keys) : table_(table), keys_(keys) {}
