@@ -39,6 +39,17 @@ struct OpenBoard {
   Runtime& rt = runtime.rt;
 };
 
+// The lines of channel 1, read until the end-of-file test is true.
+std::vector<std::string> read_every_line(Runtime& rt) {
+  std::vector<std::string> lines;
+  while (end_of_file(rt.channels, 1) == 0) {
+    std::string line;
+    read_line(rt.channels, 1, line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST(TextInputTest, ReadLineSplitsTheBytesIntoLines) {
   struct Row {
     const char* what;
@@ -80,12 +91,7 @@ TEST(TextInputTest, ReadLineSplitsTheBytesIntoLines) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     OpenBoard b(row.bytes);
-    std::vector<std::string> lines;
-    while (end_of_file(b.rt.channels, 1) == 0) {
-      std::string line;
-      read_line(b.rt.channels, 1, line);
-      lines.push_back(line);
-    }
+    const std::vector<std::string> lines = read_every_line(b.rt);
     ASSERT_EQ(lines.size(), row.lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
       EXPECT_EQ(printable(lines[i]), printable(row.lines[i])) << "line " << i;
@@ -144,12 +150,7 @@ TEST(TextInputTest, ReadLineFollowsTheRulesOnRandomTexts) {
     SCOPED_TRACE(printable(text));
     OpenBoard b(text);
     b.rt.channels.find(1)->lf_ends_lines = lf_ends_lines;
-    std::vector<std::string> lines;
-    while (end_of_file(b.rt.channels, 1) == 0) {
-      std::string line;
-      read_line(b.rt.channels, 1, line);
-      lines.push_back(line);
-    }
+    const std::vector<std::string> lines = read_every_line(b.rt);
     ASSERT_EQ(lines, lines_by_the_rules(text, lf_ends_lines));
   }
 }
