@@ -15,12 +15,12 @@
 
 #include "files/channels.h"
 #include "files/text_output.h"
-#include "listing/entry_order.h"
-#include "listing/key_ranks.h"
+#include "host/host_platform.h"
 #include "listing/listing_reader.h"
 #include "listing/listing_writer.h"
-#include "listing/rank_shell_sort.h"
-#include "platform/host_platform.h"
+#include "order/entry_order.h"
+#include "order/key_ranks.h"
+#include "order/rank_shell_sort.h"
 #include "runtime/runtime.h"
 #include "support/console_doubles.h"
 

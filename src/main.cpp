@@ -15,10 +15,11 @@
 #include "console/stream_output.h"
 #include "console/terminal_output.h"
 #include "errors/error_report.h"
+#include "host/host_platform.h"
+#include "host/standard_streams.h"
+#include "host/terminal_guard.h"
+#include "host/terminal_keyboard.h"
 #include "listing/run_driver.h"
-#include "platform/host_platform.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal_keyboard.h"
 #include "runtime/runtime.h"
 #include "runtime/warnings.h"
 
@@ -49,15 +50,19 @@ kestrune::RunOutcome run_on_host(const kestrune::RunSettings& settings) {
   protect_standard_streams();
   HostPlatform platform = HostPlatform::from_environment();
   if (const auto failure = startup_failure(platform)) {
-    write_all(STDOUT_FILENO, *failure);
+    DescriptorStream(kStandardOutput).write(*failure);
     return RunOutcome::EndedWithReport;
   }
   const bool redirected = !platform.is_console(StandardStream::Output);
-  StreamOutput stream(STDOUT_FILENO);
-  TerminalOutput terminal(STDOUT_FILENO, !redirected && terminal_speaks_utf8());
+  DescriptorStream standard_output(kStandardOutput);
+  DescriptorStream standard_error(kStandardError);
+  // A fatal signal shows the terminal's cursor again, which the run hides.
+  if (!redirected) guard_cursor(kStandardOutput);
+  StreamOutput stream(standard_output);
+  TerminalOutput terminal(standard_output, !redirected && terminal_speaks_utf8());
   Console console(redirected ? static_cast<ConsoleOutput&>(stream) : terminal, redirected);
   TerminalKeyboard keyboard(STDIN_FILENO);
-  StandardErrorWarnings warnings(!redirected);
+  StandardErrorWarnings warnings(standard_error, !redirected);
   Runtime rt(platform, console, keyboard, settings, &warnings);
   const RunOutcome outcome = run(rt);
   warnings.write_held();
@@ -72,13 +77,13 @@ int main(int argc, char** argv) {
   const CommandLine line = parse_command_line(arguments);
   switch (line.action) {
     case CommandLine::Action::ShowHelp:
-      write_all(STDOUT_FILENO, usage_text());
+      DescriptorStream(kStandardOutput).write(usage_text());
       return 0;
     case CommandLine::Action::ShowVersion:
-      write_all(STDOUT_FILENO, version_text());
+      DescriptorStream(kStandardOutput).write(version_text());
       return 0;
     case CommandLine::Action::Misuse:
-      write_all(STDERR_FILENO, misuse_text(line));
+      DescriptorStream(kStandardError).write(misuse_text(line));
       return kExitMisuse;
     case CommandLine::Action::Run:
       break;
@@ -86,7 +91,7 @@ int main(int argc, char** argv) {
   try {
     return exit_code(line, run_on_host(line.settings));
   } catch (const std::bad_alloc&) {
-    write_all(STDOUT_FILENO, startup_failure_bytes(err::kStartupOutOfMemory));
+    DescriptorStream(kStandardOutput).write(startup_failure_bytes(err::kStartupOutOfMemory));
     return exit_code(line, RunOutcome::EndedWithReport);
   }
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "listing/run_driver.h"
 #include "runtime/run_settings.h"
 
 namespace kestrune {

@@ -2,18 +2,19 @@
 #pragma once
 
 #include "console/console.h"
+#include "platform/output_stream.h"
 
 namespace kestrune {
 
-// Writes the stream to a file descriptor; failures to write are ignored.
+// Writes the stream to standard output; failures to write are ignored.
 class StreamOutput : public ConsoleOutput {
  public:
-  explicit StreamOutput(int fd) : fd_(fd) {}
+  explicit StreamOutput(OutputStream& out) : out_(out) {}
   void stream(std::string_view bytes) override;
   void show(const ConsoleGrid&, bool) override {}
 
  private:
-  int fd_;
+  OutputStream& out_;
 };
 
 }  // namespace kestrune

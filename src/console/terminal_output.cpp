@@ -4,8 +4,6 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal_guard.h"
 
 namespace kestrune {
 
@@ -21,7 +19,6 @@ void TerminalOutput::show(const ConsoleGrid& grid, bool final) {
   std::string out;
   if (shown_.empty()) {
     // First use: hide the cursor, take the standard attribute and clear.
-    guard_cursor(fd_);
     out += "\x1b[?25l\x1b[0;37;40m\x1b[H\x1b[2J";
     shown_.assign(grid.cells.size(), ' ');
   }
@@ -45,7 +42,7 @@ void TerminalOutput::show(const ConsoleGrid& grid, bool final) {
     out += "\x1b[" + std::to_string(grid.cursor_row) + ";" + std::to_string(column) + "H";
     out += "\x1b[0m\x1b[?25h";
   }
-  write_all(fd_, out);
+  out_.write(out);
 }
 
 }  // namespace kestrune

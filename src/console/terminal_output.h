@@ -6,20 +6,21 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/output_stream.h"
 
 namespace kestrune {
 
 // Draws the grid at the terminal's top-left, sending only the cells that changed.
 class TerminalOutput : public ConsoleOutput {
  public:
-  TerminalOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+  TerminalOutput(OutputStream& out, bool utf8) : out_(out), utf8_(utf8) {}
   void stream(std::string_view) override {}
   void show(const ConsoleGrid& grid, bool final) override;
 
  private:
   void append_glyph(std::string& out, std::uint8_t byte) const;
 
-  int fd_;
+  OutputStream& out_;
   bool utf8_;  // the terminal's character set is UTF-8: show bytes 128 to 255 as glyphs
   std::vector<std::uint8_t> shown_;  // what the terminal shows now
 };

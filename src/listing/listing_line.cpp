@@ -12,12 +12,4 @@ LineKind classify_line(std::string_view line) {
   return LineKind::Entry;
 }
 
-std::string_view sort_key(std::string_view entry_line) {
-  // A plain loop: find_first_of makes a library call for every byte.
-  std::size_t n = 0;
-  while (n < entry_line.size() && entry_line[n] != ' ' && entry_line[n] != '\t')
-    ++n;
-  return entry_line.substr(0, n);
-}
-
 }  // namespace kestrune

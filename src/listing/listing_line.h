@@ -1,4 +1,4 @@
-// The kinds of line a listing holds, and the sort key of an entry line.
+// The kinds of line a listing holds.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,5 @@ enum class LineKind {
 };
 
 LineKind classify_line(std::string_view line);
-
-// The leading run of an entry line that holds no space and no TAB.
-std::string_view sort_key(std::string_view entry_line);
 
 }  // namespace kestrune

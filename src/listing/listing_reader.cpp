@@ -7,6 +7,7 @@
 #include "listing/listing_line.h"
 #include "listing/listing_output.h"
 #include "listing/step_addresses.h"
+#include "order/sort_key.h"
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
 

@@ -2,7 +2,7 @@
 // line of the entry before it, or a pass-through line written out at once.
 #pragma once
 
-#include "listing/entry_table.h"
+#include "order/entry_table.h"
 
 namespace kestrune {
 

@@ -1,8 +1,8 @@
 #include "listing/listing_writer.h"
 
-#include "listing/entry_order.h"
 #include "listing/listing_output.h"
 #include "listing/step_addresses.h"
+#include "order/entry_order.h"
 #include "runtime/runtime.h"
 
 namespace kestrune {

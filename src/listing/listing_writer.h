@@ -1,7 +1,7 @@
 // The listing writer: the ordered entries of a listing, written to the new listing.
 #pragma once
 
-#include "listing/entry_table.h"
+#include "order/entry_table.h"
 
 namespace kestrune {
 

@@ -8,10 +8,10 @@
 #include "files/full_path.h"
 #include "files/renaming.h"
 #include "files/text_input.h"
-#include "listing/entry_table.h"
 #include "listing/listing_reader.h"
 #include "listing/listing_writer.h"
 #include "listing/step_addresses.h"
+#include "order/entry_table.h"
 #include "platform/bytes.h"
 #include "runtime/end_of_run.h"
 #include "runtime/run_settings.h"
@@ -21,6 +21,16 @@
 namespace kestrune {
 
 namespace {
+
+constexpr std::string_view kControlFilePath = "c:\\opus\\kestrune.ctl";
+constexpr std::string_view kBackupName = "files.bak";
+constexpr std::string_view kListingName = "files.bbs";
+
+// The banner's credit lines.
+constexpr std::string_view kTitleLine = "Files area sorting program";
+constexpr std::string_view kAuthorLine = "Author: Maren Tollefsrud";
+constexpr std::string_view kSysopLine = "Sysop of Fjordside PC Users' Group";
+constexpr std::string_view kBoardLine = "Skarv Point BBS  2:505/113";
 
 constexpr int kControlChannel = 1;
 constexpr int kBackupChannel = 2;
@@ -43,28 +53,18 @@ class RunDriver {
 
   // Returns whether closing at the end reported a failure.
   bool run() {
-    step([&] {
-      rt_.performing(at::InstallTrap);
-      rt_.trap.set_error_trap(pass_over_missing_files);
-    });
-    step([&] {
-      rt_.performing(at::ClearScreen);
-      rt_.console.clear_screen();
-    });
-    step([&] { show_banner(); });
-    step([&] {
-      rt_.performing(at::OpenControlFile);
+    step(at::InstallTrap, [&] { rt_.trap.set_error_trap(pass_over_missing_files); });
+    step(at::ClearScreen, [&] { rt_.console.clear_screen(); });
+    step(at::BannerMove1, [&] { show_banner(); });
+    step(at::OpenControlFile, [&] {
       open_for_input(rt_.channels, kControlFilePath, kControlChannel);
       // One run at a time: a second run ends here, having touched nothing.
       hold_for_this_run(rt_.channels, kControlChannel);
     });
     while (!control_file_at_end())
       sort_one_area();
-    step([&] {
-      rt_.performing(at::CloseControlFile);
-      close_channels(rt_.channels, {kControlChannel});
-    });
-    step([&] {
+    step(at::CloseControlFile, [&] { close_channels(rt_.channels, {kControlChannel}); });
+    step(at::CompletionMove, [&] {
       show_at(at::CompletionMove, 15, 18, at::CompletionWrite, "completed", false);
       write_trailing_spaces(at::CompletionSpaces, 20, at::CompletionSpacesWrite);
     });
@@ -89,10 +89,12 @@ class RunDriver {
   }
 
  private:
-  // One step of the run: a failure is handed to the trap at the address that the
-  // step was performing, and the run goes on with the next step if the trap says so.
+  // One step of the run, beginning with the operation at `address`: a failure is
+  // handed to the trap at the address that the step was performing, and the run goes
+  // on with the next step if the trap says so.
   template <class Body>
-  void step(Body&& body) {
+  void step(Address address, Body&& body) {
+    rt_.performing(address);
     perform_step(rt_.trap, rt_.address, body);
   }
 
@@ -120,27 +122,19 @@ class RunDriver {
 
   bool control_file_at_end() {
     bool at_end = true;
-    step([&] {
-      rt_.performing(at::ControlEndOfFile);
-      at_end = end_of_file(rt_.channels, kControlChannel) != 0;
-    });
+    step(at::ControlEndOfFile, [&] { at_end = end_of_file(rt_.channels, kControlChannel) != 0; });
     return at_end;
   }
 
   void sort_one_area() {
     area_ = {};
-    step([&] {
-      rt_.performing(at::ReadAreaPrefix);
-      read_item(rt_.channels, kControlChannel, prefix_);
-    });
-    step([&] {
-      rt_.performing(at::FormBackupPath);
+    step(at::ReadAreaPrefix, [&] { read_item(rt_.channels, kControlChannel, prefix_); });
+    step(at::FormBackupPath, [&] {
       backup_path_ = joined(prefix_, kBackupName);
       rt_.performing(at::FormListingPath);
       listing_path_ = joined(prefix_, kListingName);
     });
-    step([&] {
-      rt_.performing(at::DeleteBackup);
+    step(at::DeleteBackup, [&] {
       refuse_wildcards();
       // Without a listing the backup is the only copy of it: it is kept, passed over
       // as a missing file is, and the new listing is written from it.
@@ -151,27 +145,22 @@ class RunDriver {
       }
       delete_matching(rt_.channels, backup_path_);
     });
-    step([&] {
-      rt_.performing(at::RenameListing);
+    step(at::RenameListing, [&] {
       rename_file(rt_.channels, listing_path_, backup_path_);
       area_.backup_holds_listing = true;
     });
-    step([&] {
-      rt_.performing(at::OpenBackup);
+    step(at::OpenBackup, [&] {
       open_for_input(rt_.channels, backup_path_, kBackupChannel);
       area_.backup_holds_listing = true;
     });
-    step([&] {
-      rt_.performing(at::OpenListing);
-      open_for_output(rt_.channels, listing_path_, kListingChannel);
-    });
-    step([&] {
+    step(at::OpenListing, [&] { open_for_output(rt_.channels, listing_path_, kListingChannel); });
+    step(at::ProgressMove, [&] {
       show_at(at::ProgressMove, 15, 10, at::ProgressSorting, "Sorting ", false);
       rt_.performing(at::ProgressPath);
       write_text(rt_, listing_path_, false);
       write_trailing_spaces(at::ProgressSpaces, 10, at::ProgressSpacesWrite);
     });
-    step([&] {
+    step(at::ReaderEndOfFile, [&] {
       try {
         read_listing(rt_, kBackupChannel, kListingChannel, entries_);
       } catch (...) {
@@ -180,9 +169,8 @@ class RunDriver {
       }
       warn_of_lone_lf();
     });
-    step([&] { order_and_write(rt_, entries_, kListingChannel); });
-    step([&] {
-      rt_.performing(at::CloseAreaChannels);
+    step(at::WriterOrder, [&] { order_and_write(rt_, entries_, kListingChannel); });
+    step(at::CloseAreaChannels, [&] {
       close_channels(rt_.channels, {kBackupChannel, kListingChannel});
       area_ = {};
     });

@@ -1,7 +1,8 @@
-// RunSettings: the choices an operator can make for one run. The defaults are the
-// run as it always was.
+// RunSettings: the choices an operator can make for one run (the defaults are the
+// run as it always was), and how a run ended.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace kestrune {
@@ -11,6 +12,10 @@ struct RunSettings {
   // with Unix line ends; new listings still end every line with CR LF.
   bool lf_ends_lines = false;
 };
+
+// How a run ended: every area done, or with an error report (which the exit code
+// shows only when the operator asks for it).
+enum class RunOutcome : std::uint8_t { Completed, EndedWithReport };
 
 // The option that turns `lf_ends_lines` on; the warning about LF line ends names it.
 inline constexpr std::string_view kLfEndsLinesOption = "--lf-ends-lines";

@@ -1,7 +1,5 @@
 #include "runtime/warnings.h"
 
-#include "platform/standard_streams.h"
-
 namespace kestrune {
 
 void StandardErrorWarnings::warn(std::string_view line) {
@@ -11,7 +9,7 @@ void StandardErrorWarnings::warn(std::string_view line) {
 }
 
 void StandardErrorWarnings::write_held() {
-  write_all(kStandardError, held_);
+  out_.write(held_);
   held_.clear();
 }
 

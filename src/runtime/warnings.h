@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_stream.h"
+
 namespace kestrune {
 
 class Warnings {
@@ -19,12 +21,14 @@ class Warnings {
 // among the screen's rows), held until the run is over.
 class StandardErrorWarnings final : public Warnings {
  public:
-  explicit StandardErrorWarnings(bool hold_to_end) : hold_to_end_(hold_to_end) {}
+  StandardErrorWarnings(OutputStream& out, bool hold_to_end)
+      : out_(out), hold_to_end_(hold_to_end) {}
   void warn(std::string_view line) override;
   // Writes the warnings held so far.
   void write_held();
 
  private:
+  OutputStream& out_;
   bool hold_to_end_;
   std::string held_;
 };

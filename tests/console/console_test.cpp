@@ -2,14 +2,14 @@
 // the terminal renderer that draws it with ECMA-48 sequences.
 #include "console/console.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -23,7 +23,6 @@ namespace {
 
 using test::printable;
 using test::RecordingOutput;
-using test::TempFolder;
 
 std::string repeat(char c, int n) {
   return std::string(static_cast<std::size_t>(n), c);
@@ -447,27 +446,15 @@ void expect_screen_equals(const ScreenModel& screen, const ConsoleGrid& grid, bo
 }
 
 // The bytes a renderer wrote to its file.
-class RenderedFile {
+// What the renderer sends to the terminal, kept in memory.
+class RenderedFile : public OutputStream {
  public:
-  RenderedFile() : path_((folder_.path() / "tty").string()) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    EXPECT_GE(fd_, 0);
-  }
-  ~RenderedFile() { ::close(fd_); }
-  int fd() const { return fd_; }
+  void write(std::string_view bytes) override { bytes_ += bytes; }
   // The bytes written since the last call.
-  std::string take() {
-    const std::string all = folder_.read("tty");
-    std::string fresh = all.substr(taken_);
-    taken_ = all.size();
-    return fresh;
-  }
+  std::string take() { return std::exchange(bytes_, {}); }
 
  private:
-  TempFolder folder_;
-  std::string path_;
-  int fd_ = -1;
-  std::size_t taken_ = 0;
+  std::string bytes_;
 };
 
 void put(ConsoleGrid& grid, int row, int column, const std::string& text) {
@@ -479,7 +466,7 @@ TEST(TerminalOutput, DrawsTheGridAndShowsTheCursorOnlyAtTheEnd) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "8-bit");
     RenderedFile file;
-    TerminalOutput terminal(file.fd(), utf8);
+    TerminalOutput terminal(file, utf8);
     ScreenModel screen(utf8);
 
     ConsoleGrid grid(80, 25);
@@ -528,7 +515,7 @@ TEST(TerminalOutput, DrawsTheGridAndShowsTheCursorOnlyAtTheEnd) {
 
 TEST(TerminalOutput, CursorAtThePendingWrapIsShownInTheLastColumn) {
   RenderedFile file;
-  TerminalOutput terminal(file.fd(), true);
+  TerminalOutput terminal(file, true);
   ScreenModel screen(true);
   ConsoleGrid grid(80, 25);
   grid.cursor_row = 15;

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "listing/run_driver.h"
 #include "listing/step_addresses.h"
+#include "support/banner_lines.h"
 #include "support/test_support.h"
 
 namespace kestrune {
 namespace {
 
+using test::kAuthorLine;
+using test::kBoardLine;
+using test::kSysopLine;
+using test::kTitleLine;
 using test::printable;
 using test::run_binary;
 using test::TempFolder;

@@ -12,13 +12,17 @@
 #include <thread>
 #include <vector>
 
-#include "listing/run_driver.h"
 #include "listing/step_addresses.h"
+#include "support/banner_lines.h"
 #include "support/test_support.h"
 
 namespace kestrune {
 namespace {
 
+using test::kAuthorLine;
+using test::kBoardLine;
+using test::kSysopLine;
+using test::kTitleLine;
 using test::TempFolder;
 using Clock = std::chrono::steady_clock;
 

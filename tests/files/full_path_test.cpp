@@ -8,7 +8,7 @@
 
 #include "errors/run_error.h"
 #include "files/device_name.h"
-#include "platform/host_platform.h"
+#include "host/host_platform.h"
 #include "support/test_support.h"
 
 namespace kestrune {

@@ -1,5 +1,4 @@
-// The line classifier and the sort key, without files: which kind each line is and
-// where its key ends.
+// The line classifier, without files: which kind each line is.
 #include "listing/listing_line.h"
 
 #include <gtest/gtest.h>
@@ -36,27 +35,6 @@ TEST(ListingLine, ClassifiesByTheFirst13CharactersThenTheFirst) {
   for (const Row& row : rows) {
     SCOPED_TRACE("[" + row.line + "]");
     EXPECT_EQ(classify_line(row.line), row.kind);
-  }
-}
-
-TEST(ListingLine, KeyIsTheLeadingRunWithoutSpaceOrTab) {
-  struct Row {
-    std::string line;
-    std::string key;
-  };
-  const std::vector<Row> rows = {
-      {"ZIP.EXE  Archiver", "ZIP.EXE"},
-      {"ZIP.EXE", "ZIP.EXE"},
-      {"ARJ.EXE\tPacker", "ARJ.EXE"},
-      {"\tTabbed", ""},
-      {"", ""},
-      {"arc.exe lower", "arc.exe"},
-      {"A\x80\xFF.ZIP x", "A\x80\xFF.ZIP"},
-      {"a\r\nb c", "a\r\nb"},  // only space and TAB end it
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.line);
-    EXPECT_EQ(sort_key(row.line), row.key);
   }
 }
 

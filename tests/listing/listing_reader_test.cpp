@@ -10,7 +10,7 @@
 
 #include "errors/run_error.h"
 #include "files/channels.h"
-#include "listing/entry_table.h"
+#include "order/entry_table.h"
 #include "platform/bytes.h"
 #include "support/test_support.h"
 

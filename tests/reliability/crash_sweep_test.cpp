@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host_platform.h"
-#include "platform/system_calls.h"
+#include "host/host_platform.h"
+#include "host/system_calls.h"
 #include "reliability/sweep_board.h"
 #include "support/hooked_system_calls.h"
 

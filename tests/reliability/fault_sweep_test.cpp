@@ -10,7 +10,7 @@
 
 #include "errors/failure_table.h"
 #include "errors/message_table.h"
-#include "platform/host_platform.h"
+#include "host/host_platform.h"
 #include "reliability/sweep_board.h"
 #include "support/faulty_platform.h"
 

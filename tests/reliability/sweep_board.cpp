@@ -5,9 +5,9 @@
 #include <random>
 
 #include "console/console.h"
+#include "host/dos_wildcard.h"
 #include "listing/run_driver.h"
 #include "platform/bytes.h"
-#include "platform/dos_wildcard.h"
 #include "runtime/runtime.h"
 #include "support/console_doubles.h"
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/system_calls.h"
+#include "host/system_calls.h"
 
 namespace kestrune::test {
 

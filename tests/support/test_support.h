@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/host_platform.h"
+#include "host/host_platform.h"
 #include "runtime/runtime.h"
 #include "support/console_doubles.h"
 #include "support/faulty_platform.h"

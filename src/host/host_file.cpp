@@ -1,0 +1,135 @@
+#include "host/host_file.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "host/errno_table.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::size_t kReadAhead = 64 * 1024;
+constexpr std::size_t kGathered = 256 * 1024;
+constexpr std::uint64_t kLargestReserve = 8 * 1024 * 1024;
+
+bool disk_is_full(int error_number) {
+  return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
+}
+
+}  // namespace
+
+PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
+  if (read_position_ == buffer_.size()) {
+    buffer_.resize(kReadAhead);
+    ssize_t n;
+    while ((n = calls_->read(fd_, buffer_.data(), buffer_.size())) < 0 && errno == EINTR) {
+    }
+    if (n < 0) {
+      const PlatformStatus failed = status_from_errno(errno);
+      buffer_.clear();
+      read_position_ = 0;
+      return {0, failed};
+    }
+    buffer_.resize(static_cast<std::size_t>(n));
+    read_position_ = 0;
+  }
+  const std::size_t n = std::min(into.size(), buffer_.size() - read_position_);
+  std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(read_position_), n, into.begin());
+  read_position_ += n;
+  return {n, {}};
+}
+
+PlatformResult<std::size_t> HostFile::write_at_once(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = calls_->write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n == 0 || disk_is_full(errno)) {
+      break;  // the disk is full: report the short count
+    } else {
+      end_ += done;
+      return {done, status_from_errno(errno)};
+    }
+  }
+  end_ += done;
+  return {done, {}};
+}
+
+PlatformStatus HostFile::flush() {
+  if (buffer_.empty()) return {};
+  const auto written = write_at_once(buffer_);
+  end_ -= written.value;  // the gathered bytes were counted when they were taken
+  const bool complete = written.ok() && written.value == buffer_.size();
+  const std::uint64_t start = end_ - buffer_.size();
+  buffer_.clear();
+  if (!written.ok()) return written.status;
+  // The disk can start on these bytes while the next ones are gathered.
+  calls_->start_writeback(fd_, static_cast<off_t>(start), static_cast<off_t>(written.value));
+  // The space was reserved; a file system that still runs out has lost bytes.
+  return complete ? PlatformStatus{} : status_from_errno(ENOSPC);
+}
+
+// Reserves the disk space for `count` more bytes; false where it cannot be had.
+bool HostFile::reserve_for(std::size_t count) {
+  const std::uint64_t needed = end_ + count;
+  if (needed <= reserved_) return true;
+  const std::uint64_t length = std::max<std::uint64_t>(next_reserve_, needed - reserved_);
+  int result;
+  while ((result = calls_->fallocate(fd_, static_cast<off_t>(reserved_),
+                                     static_cast<off_t>(length))) != 0 &&
+         errno == EINTR) {
+  }
+  if (result != 0) return false;
+  reserved_ += length;
+  next_reserve_ = std::min(next_reserve_ * 2, kLargestReserve);
+  return true;
+}
+
+PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) {
+    const PlatformStatus flushed = flush();
+    if (!flushed.ok()) return {0, flushed};
+    if (starts_empty_ && end_ == 0) return {0, {}};  // nothing to cut
+    if (calls_->ftruncate(fd_, static_cast<off_t>(end_)) != 0) return {0, status_from_errno(errno)};
+    reserved_ = std::min(reserved_, end_);
+    return {0, {}};
+  }
+  if (gathering_ && !reserve_for(bytes.size())) {
+    gathering_ = false;  // from here on each piece is written at once
+    const PlatformStatus flushed = flush();
+    if (!flushed.ok()) return {0, flushed};
+  }
+  if (!gathering_) return write_at_once(bytes);
+  if (buffer_.size() + bytes.size() > kGathered) {
+    const PlatformStatus flushed = flush();
+    if (!flushed.ok()) return {0, flushed};
+  }
+  if (buffer_.capacity() < kGathered) buffer_.reserve(kGathered);
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  end_ += bytes.size();
+  return {bytes.size(), {}};
+}
+
+PlatformStatus HostFile::finish_writing() {
+  const PlatformStatus flushed = flush();
+  if (!flushed.ok()) return flushed;
+  if (reserved_ > end_) {
+    if (calls_->ftruncate(fd_, static_cast<off_t>(end_)) != 0) return status_from_errno(errno);
+    reserved_ = end_;
+  }
+  return {};
+}
+
+PlatformResult<std::uint64_t> HostFile::seek_to_end() {
+  const PlatformStatus finished = finish_writing();
+  if (!finished.ok()) return {0, finished};
+  const off_t end = calls_->lseek(fd_, 0, SEEK_END);
+  if (end < 0) return {0, status_from_errno(errno)};
+  return {static_cast<std::uint64_t>(end), {}};
+}
+
+}  // namespace kestrune

@@ -1,0 +1,48 @@
+// An open host file. The platform's 512-byte pieces are gathered into larger reads
+// and writes here; a written piece is taken into the buffer only where the disk space
+// for it is reserved, so the count a write reports is the count that reaches the file,
+// fewer on a full disk, as when each piece is written at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/system_calls.h"
+#include "platform/platform.h"
+
+namespace kestrune {
+
+class HostFile {
+ public:
+  // `starts_empty`: a new file, which nothing was written to yet.
+  HostFile(const SystemCalls& calls, int fd, bool starts_empty = false)
+      : calls_(&calls), fd_(fd), starts_empty_(starts_empty) {}
+
+  int fd() const { return fd_; }
+
+  PlatformResult<std::size_t> read(std::span<std::uint8_t> into);
+  // An empty write cuts the file at the current position.
+  PlatformResult<std::size_t> write(std::span<const std::uint8_t> bytes);
+  PlatformResult<std::uint64_t> seek_to_end();
+  // Writes out what is gathered and gives back the space reserved beyond the end.
+  PlatformStatus finish_writing();
+
+ private:
+  PlatformResult<std::size_t> write_at_once(std::span<const std::uint8_t> bytes);
+  PlatformStatus flush();
+  bool reserve_for(std::size_t count);
+
+  const SystemCalls* calls_;
+  int fd_;
+  bool starts_empty_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver
+  std::uint64_t end_ = 0;          // writing: the end of what was written
+  std::uint64_t reserved_ = 0;     // writing: disk space is reserved up to here
+  std::uint64_t next_reserve_ = 4 * 1024;
+  bool gathering_ = true;  // false once a reservation failed: pieces go at once
+};
+
+}  // namespace kestrune

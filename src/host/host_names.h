@@ -1,0 +1,83 @@
+// Where the board's names lie on the host. A FullPath is resolved component by
+// component, without regard to case, against folder listings that are read once per
+// run and kept current with the run's own deletions, renames and new files.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/system_calls.h"
+#include "platform/platform.h"
+
+namespace kestrune {
+
+enum class EntryType : std::uint8_t {
+  Directory,
+  RegularFile,
+  Other,  // a FIFO, a device, a socket: never opened as a file
+};
+
+struct FolderEntry {
+  std::string name;   // the host name
+  std::string upper;  // the name with a to z upper-cased, as a FullPath spells it
+  EntryType type;     // of what the name leads to: a symbolic link is followed
+  bool symlink;
+};
+
+// What one FullPath names on the host.
+struct HostName {
+  std::string folder;     // host path of the folder that holds the last component
+  std::string component;  // the last component as the FullPath spells it
+  std::string existing;   // the entry it names (of twins, the first in byte order), or empty
+  EntryType type = EntryType::Other;  // of `existing`
+  bool symlink = false;               // `existing` is a symbolic link
+  std::string key;  // the FullPath with '\' separators, for the names seen in the run
+
+  std::string path() const { return folder + "/" + existing; }
+};
+
+class HostNames {
+ public:
+  HostNames(const SystemCalls& calls, std::map<char, std::string> drives)
+      : calls_(calls), drives_(std::move(drives)) {}
+
+  // PathNotFound when the drive, or a folder on the way, does not exist; the failure
+  // kind of the refusal when a folder on the way cannot be read.
+  PlatformResult<HostName> resolve(std::string_view full_name);
+
+  // The entries of a folder in the order the search delivers them: by upper-cased
+  // name, then by host name.
+  PlatformResult<const std::vector<FolderEntry>*> entries(const std::string& folder);
+  // The entry of exactly this host name, or null.
+  const FolderEntry* exact(const std::string& folder, std::string_view name);
+
+  // The host name this run last used at a FullPath (opened, created, deleted or
+  // renamed from or to), or null.
+  const std::string* seen(const std::string& key) const;
+  void note_seen(const std::string& key, const std::string& name) { seen_[key] = name; }
+
+  // The run's own changes, so that the listings read stay true.
+  void note_added(const std::string& folder, const FolderEntry& entry);
+  void note_removed(const std::string& folder, std::string_view name);
+
+ private:
+  PlatformStatus read_folder(const std::string& folder, std::vector<FolderEntry>& into);
+  void remove_stale_temporary(const std::string& path);
+
+  const SystemCalls& calls_;
+  std::map<char, std::string> drives_;
+  std::map<std::string, std::vector<FolderEntry>> folders_;
+  std::map<std::string, std::string> seen_;
+};
+
+// The component with the letter case of the model name, position by position.
+std::string styled_like(std::string_view component, std::string_view model);
+
+// Names of the temporary files that new listings are written to where a folder
+// cannot hold a file without a name: hidden, and never a valid 8.3 name.
+inline constexpr std::string_view kTemporaryPrefix = ".kestrune-";
+inline constexpr std::string_view kTemporarySuffix = ".tmp";
+
+}  // namespace kestrune

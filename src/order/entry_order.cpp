@@ -1,0 +1,41 @@
+#include "order/entry_order.h"
+
+#include "order/key_ranks.h"
+#include "order/rank_shell_sort.h"
+#include "order/sort_key.h"
+#include "platform/large_memory.h"
+
+namespace kestrune {
+
+// The diminishing-gap sort's result depends only on how the keys compare, so it
+// runs on their ranks. Where no key is greater than the next one it exchanges
+// nothing; where all keys differ its result is the one ascending order.
+void order_entries(EntryTable& table) {
+  const std::size_t n = table.count();
+  auto& order = table.order();
+  order.resize(n);
+  bool in_order = true;
+  for (std::size_t i = 1; i < n && in_order; ++i)
+    in_order = !key_greater(table.key(i - 1), table.key(i));
+  if (in_order) {
+    for (std::size_t i = 0; i < n; ++i)
+      order[i] = static_cast<std::uint32_t>(i);
+    return;
+  }
+
+  KeyRanks ranks = rank_keys(table);
+  if (ranks.distinct == n) {
+    order.swap(ranks.ascending);
+    return;
+  }
+  LargeVector<RankedEntry> entries(n);
+  for (std::size_t i = 0; i < n; ++i)
+    entries[i] = ranked(ranks.rank[i], static_cast<std::uint32_t>(i));
+  const std::uint32_t highest_rank = ranks.distinct - 1;
+  ranks = {};  // its memory is not needed any more
+  shell_sort_ranks(entries, highest_rank);
+  for (std::size_t i = 0; i < n; ++i)
+    order[i] = entry_of(entries[i]);
+}
+
+}  // namespace kestrune

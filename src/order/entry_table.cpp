@@ -1,0 +1,49 @@
+#include "order/entry_table.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace kestrune {
+
+void EntryTable::start_listing() {
+  entries_.clear();
+  texts_.clear();
+  order_.clear();
+}
+
+void EntryTable::add_entry(std::string_view line) {
+  // Entry numbers are 32-bit; a text is never longer than a string.
+  if (entries_.size() == std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  make_room_for_one_more(entries_);
+  entries_.push_back({nullptr, 0, 0});
+  try {
+    char* text = texts_.add_text(line.size());
+    if (!line.empty()) std::memcpy(text, line.data(), line.size());
+    entries_.back() = {text, static_cast<std::uint32_t>(line.size()), 0};
+  } catch (...) {
+    entries_.pop_back();
+    throw;
+  }
+}
+
+void EntryTable::set_newest_key(std::size_t length) {
+  entries_.back().key_length = static_cast<std::uint32_t>(length);
+}
+
+void EntryTable::extend_newest(std::string_view line) {
+  Entry& entry = entries_.back();
+  char* room = texts_.extend_newest(2 + line.size());
+  room[0] = '\r';
+  room[1] = '\n';
+  if (!line.empty()) std::memcpy(room + 2, line.data(), line.size());
+  entry.text = texts_.newest();
+  entry.length += static_cast<std::uint32_t>(2 + line.size());
+}
+
+void EntryTable::empty_keys() {
+  for (Entry& entry : entries_)
+    entry.key_length = 0;
+}
+
+}  // namespace kestrune

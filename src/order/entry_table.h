@@ -1,0 +1,61 @@
+// The entries of one listing, their sort keys and the order they are written in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "order/text_arena.h"
+#include "platform/large_memory.h"
+
+namespace kestrune {
+
+// Entries 0 to count() - 1, in the order they were read. Each text is the entry
+// line, then CR LF and each continuation line; its key is the leading run of the
+// entry line without space or TAB, so a key is always the start of its text and is
+// kept as a length. The table grows with the listing.
+class EntryTable {
+ public:
+  // A new listing begins with no entries; the memory of the last one is reused.
+  void start_listing();
+
+  std::size_t count() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::string_view text(std::size_t i) const { return {entries_[i].text, entries_[i].length}; }
+  std::string_view key(std::size_t i) const { return {entries_[i].text, entries_[i].key_length}; }
+
+  // A new entry with the line as its text and an empty key.
+  void add_entry(std::string_view line);
+  // The key of the newest entry: the first `length` bytes of its text.
+  void set_newest_key(std::size_t length);
+  std::size_t newest_text_size() const { return entries_.back().length; }
+  // Appends CR LF and the line to the newest entry's text.
+  void extend_newest(std::string_view line);
+  void empty_keys();
+
+  // Hints that entry i will be needed soon: its record, or (with the record at
+  // hand) the start of its text. Texts are written in key order, far apart in
+  // memory, so fetching them ahead saves waiting for each.
+  void prefetch_entry(std::size_t i) const { __builtin_prefetch(&entries_[i]); }
+  void prefetch_text(std::size_t i) const {
+    __builtin_prefetch(entries_[i].text);
+    __builtin_prefetch(entries_[i].text + 64);
+  }
+
+  // The entry numbers in the order they are written, once ordered.
+  LargeVector<std::uint32_t>& order() { return order_; }
+  const LargeVector<std::uint32_t>& order() const { return order_; }
+
+ private:
+  struct Entry {
+    const char* text;
+    std::uint32_t length;
+    std::uint32_t key_length;
+  };
+
+  LargeVector<Entry> entries_;
+  TextArena texts_;
+  LargeVector<std::uint32_t> order_;
+};
+
+}  // namespace kestrune
