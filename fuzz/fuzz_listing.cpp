@@ -1,5 +1,6 @@
-// A listing of arbitrary bytes through the reader and the ordering: keys are the
-// leading runs of their entries, the order is the one the diminishing-gap sort
+// A listing of arbitrary bytes through the reader and the ordering: the entries and
+// header lines are those the line rules give byte by byte, keys are the leading runs
+// of their entries, the order is the one the diminishing-gap sort
 // gives when run directly on the keys (so a sorted permutation), and a listing
 // without LF bytes comes out the same when it is sorted a second time. With a lone
 // LF read as a line end, every listing does.
@@ -17,12 +18,15 @@
 #include "listing/listing_writer.h"
 #include "order/entry_order.h"
 #include "order/sort_key.h"
+#include "platform/bytes.h"
 #include "platform/keyboard.h"
 #include "runtime/runtime.h"
 #include "support/console_doubles.h"
+#include "support/line_rules.h"
 #include "support/memory_platform.h"
 
 namespace {
+using kestrune::upper_ascii;
 using kestrune::test::FakeKeyboard;
 using kestrune::test::NullOutput;
 
@@ -48,7 +52,7 @@ std::vector<std::uint32_t> direct_order(std::vector<std::string> keys) {
 
 // Sorts the listing in `in` into `out`; false when the reading fails.
 bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, const char* out,
-                  bool lf_ends_lines) {
+                  const std::string& in_bytes, bool lf_ends_lines) {
   using namespace kestrune;
   NullOutput screen;
   Console console(screen, true);
@@ -63,8 +67,11 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
     if (e.code != err::kIllegalFunctionCall) std::abort();
     return false;
   }
+  const test::ListingByTheRules expected = test::listing_by_the_rules(in_bytes, lf_ends_lines);
+  if (table.count() != expected.entries.size()) std::abort();
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < table.count(); ++i) {
+    if (table.text(i) != expected.entries[i]) std::abort();
     const std::string_view text = table.text(i);
     const std::string_view key = table.key(i);
     if (text.substr(0, key.size()) != key) std::abort();
@@ -90,6 +97,13 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
   }
   if (!std::ranges::equal(table.order(), direct_order(keys))) std::abort();
   close_channels(rt.channels, {2, 3});
+  // The new listing: the header lines, then the entries in that order.
+  std::string written;
+  for (const std::string& header : expected.headers)
+    written += header + "\r\n";
+  for (const std::uint32_t entry : direct_order(keys))
+    written += expected.entries[entry] + "\r\n";
+  if (platform.files.at(std::string("C:\\BBS\\") + upper_ascii(out)) != written) std::abort();
   return true;
 }
 }  // namespace
@@ -99,10 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const bool lf_ends_lines : {false, true}) {
     kestrune::test::MemoryPlatform platform;
     platform.files["C:\\BBS\\FILES.BAK"] = input;
-    if (!sort_listing(platform, "files.bak", "files.bbs", lf_ends_lines)) continue;
+    if (!sort_listing(platform, "files.bak", "files.bbs", input, lf_ends_lines)) continue;
     if (!lf_ends_lines && input.find('\n') != std::string::npos) continue;
     platform.files["C:\\BBS\\AGAIN.BAK"] = platform.files["C:\\BBS\\FILES.BBS"];
-    if (!sort_listing(platform, "again.bak", "again.bbs", lf_ends_lines)) continue;
+    if (!sort_listing(platform, "again.bak", "again.bbs", platform.files["C:\\BBS\\AGAIN.BAK"],
+                      lf_ends_lines)) {
+      continue;
+    }
     if (platform.files["C:\\BBS\\AGAIN.BBS"] != platform.files["C:\\BBS\\FILES.BBS"]) {
       std::abort();
     }

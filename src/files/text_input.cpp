@@ -185,10 +185,10 @@ std::string_view read_line_in_place(TextChannel& channel, std::string& spare) {
       if (channel.lf_ends_lines) break;
       channel.kept_lone_lf = true;  // every LF kept has a lone one at the head of its run
     }
-    if (*byte != kNul) {
-      line.add(*byte);
-      after_lf = *byte == kLf;
-    }
+    // The bytes are taken one at a time: a NUL is dropped, and a CR after it ends the
+    // line even where an LF came before the NUL.
+    if (*byte != kNul) line.add(*byte);
+    after_lf = *byte == kLf;
     if (!after_lf) line.add_plain_run(channel);
   }
   spare.swap(line.bytes());
@@ -228,9 +228,8 @@ void read_item(const ChannelTable& channels, int number, std::string& target) {
         consume_lf_after_cr(channel);
         break;
       }
-      if (*byte == kNul) continue;
-      after_lf = *byte == kLf;
-      if (*byte != kLf && *byte != kCr) item.add(*byte);
+      after_lf = *byte == kLf;  // a NUL between an LF and a CR lets the CR end the item
+      if (*byte != kLf && *byte != kCr && *byte != kNul) item.add(*byte);
     }
     std::string_view rest = item.bytes();
     while (!rest.empty() && (rest.front() == kSpace || rest.front() == kTab))

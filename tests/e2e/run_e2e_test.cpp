@@ -165,8 +165,6 @@ TEST(RunEndToEnd, AreaWithOnlyABackupKeepsItAndGetsItsListingBack) {
 }
 
 TEST(RunEndToEnd, SeveralAreasIncludingCommaSeparatedItemsAreSortedInTurn) {
-  TempFolder board;
-  board.write(std::string(kControlFile), "c:\\bbs\\a\\,c:\\bbs\\b\\\r\nc:\\bbs\\c\\\r\n");
   const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> areas = {
       {"a", {"B.ZIP b\r\nA.ZIP a\r\n", "A.ZIP a\r\nB.ZIP b\r\n"}},
       {"b",
@@ -174,17 +172,27 @@ TEST(RunEndToEnd, SeveralAreasIncludingCommaSeparatedItemsAreSortedInTurn) {
         " Header\r\nX.ARC x\r\nY.ARC y\r\n" + kS13 + "y2\r\n"}},
       {"c", {"only.txt\r\n", "only.txt\r\n"}},
   };
-  ScreenStream screen;
-  screen.banner();
-  for (const auto& [dir, listing] : areas) {
-    board.write("bbs/" + dir + "/files.bbs", listing.first);
-    screen.progress("c:\\bbs\\" + dir + "\\files.bbs");
-  }
-  run_and_expect_screen(board, screen.completed());
-  for (const auto& [dir, listing] : areas) {
-    SCOPED_TRACE("area " + dir);
-    EXPECT_EQ(printable(board.read("bbs/" + dir + "/files.bbs")), printable(listing.second));
-    EXPECT_EQ(printable(board.read("bbs/" + dir + "/files.bak")), printable(listing.first));
+  const std::vector<std::pair<std::string, std::string>> control_files = {
+      {"CR LF lines", "c:\\bbs\\a\\,c:\\bbs\\b\\\r\nc:\\bbs\\c\\\r\n"},
+      // The NUL between the LF and the CR is dropped and the CR ends the item.
+      {"LF NUL CR", "c:\\bbs\\a\\,c:\\bbs\\b\\\n\0\rc:\\bbs\\c\\\r\n"s},
+  };
+  for (const auto& [name, control_file] : control_files) {
+    SCOPED_TRACE(name);
+    TempFolder board;
+    board.write(std::string(kControlFile), control_file);
+    ScreenStream screen;
+    screen.banner();
+    for (const auto& [dir, listing] : areas) {
+      board.write("bbs/" + dir + "/files.bbs", listing.first);
+      screen.progress("c:\\bbs\\" + dir + "\\files.bbs");
+    }
+    run_and_expect_screen(board, screen.completed());
+    for (const auto& [dir, listing] : areas) {
+      SCOPED_TRACE("area " + dir);
+      EXPECT_EQ(printable(board.read("bbs/" + dir + "/files.bbs")), printable(listing.second));
+      EXPECT_EQ(printable(board.read("bbs/" + dir + "/files.bak")), printable(listing.first));
+    }
   }
 }
 
@@ -254,6 +262,9 @@ TEST(RunEndToEnd, LineEndsNulAndCtrlZOfTheBackupAreFollowed) {
        "C.EXE after\r\n hdr\r\n",
        "A.EXE a\r\nB.EXE b\r\n"},
       {"last line without a line end", "B.EXE b\r\nA.EXE a", "A.EXE a\r\nB.EXE b\r\n"},
+      // A NUL between an LF and a CR is dropped, and the CR ends the line.
+      {"LF NUL CR", "\n\0\r"s, "\n\r\n"},
+      {"LF NUL CR between two entries", "B\n\0\rA\r\n"s, "A\r\nB\n\r\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

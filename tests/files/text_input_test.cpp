@@ -13,6 +13,7 @@
 #include "errors/run_error.h"
 #include "files/channels.h"
 #include "platform/bytes.h"
+#include "support/line_rules.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -27,6 +28,7 @@ constexpr int kInput = 1;
 constexpr int kOutput = 2;
 
 using test::code_of;
+using test::lines_by_the_rules;
 
 // A board with one file on it, opened for input on channel 1.
 struct OpenBoard {
@@ -83,6 +85,12 @@ TEST(TextInputTest, ReadLineSplitsTheBytesIntoLines) {
        "\n",
        {"abc"}},
       {"NUL dropped", "a\0b\r\n"s, {"ab"}},
+      {"LF NUL CR: the CR ends the line", "\n\0\r"s, {"\n"}},
+      {"LF NUL NUL CR", "a\n\0\0\rb\r\n"s, {"a\n", "b"}},
+      {"LF NUL CR LF", "a\n\0\r\nb\r\n"s, {"a\n", "b"}},
+      {"LF ending one block, NUL CR starting the next",
+       std::string(511, 'x') + "\n\0\ry\r\n"s,
+       {std::string(511, 'x') + "\n", "y"}},
       {"trailing NUL is text left", "abc\r\n\0"s, {"abc", ""}},
       {"spaces kept",
        std::string(13, ' ') + "\r\n header \r\n\tx,\"y\"\r\n",
@@ -102,32 +110,6 @@ TEST(TextInputTest, ReadLineSplitsTheBytesIntoLines) {
     EXPECT_EQ(code_of([&] { read_item(b.rt.channels, 1, target); }), err::kInputPastEnd);
     EXPECT_EQ(target, "keep");
   }
-}
-
-// The line rules byte by byte: Ctrl-Z ends the text, a NUL is dropped, a CR not
-// right after a kept LF ends the line and takes an LF after it along, and a lone LF
-// is data unless it ends lines.
-std::vector<std::string> lines_by_the_rules(const std::string& bytes, bool lf_ends_lines) {
-  const std::string text = bytes.substr(0, bytes.find('\x1A'));
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < text.size();) {
-    std::string line;
-    bool after_lf = false;
-    while (i < text.size()) {
-      const char c = text[i++];
-      if (c == '\r' && !after_lf) {
-        if (i < text.size() && text[i] == '\n') ++i;
-        break;
-      }
-      if (c == '\n' && lf_ends_lines) break;
-      if (c != '\0') {
-        line += c;
-        after_lf = c == '\n';
-      }
-    }
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 // Random texts of every byte with a rule, lines of every length and line ends on
@@ -177,6 +159,8 @@ TEST(TextInputTest, ReadItemTakesTheItemsOfAControlFile) {
       {"comma", "one,two\r\n", {"one", "two"}, 0},
       {"comma before the line end", "one,\r\n", {"one", ""}, 0},
       {"NUL dropped", "o\0ne\r\n"s, {"one"}, 0},
+      {"LF NUL CR ends an item", "c:\\a\\\n\0\rc:\\b\\\r\n"s, {"c:\\a\\", "c:\\b\\"}, 0},
+      {"LF NUL NUL CR LF", "a\n\0\0\r\nb\r\n"s, {"a", "b"}, 0},
       {"quoted with comma and space", "\"a, b\"x\r\n", {"a, b", "x"}, 0},
       {"quoted, spaces, comma", "\"a\"  ,b\r\n", {"a", "b"}, 0},
       {"quoted holds CR LF", "\"a\r\nb\"\r\nc\r\n", {"a\r\nb", "c"}, 0},
