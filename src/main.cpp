@@ -1,11 +1,4 @@
 // kestrune: sorts the file listings of a bulletin board's file areas.
-#include <fcntl.h>
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <clocale>
-#include <csignal>
-#include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -19,31 +12,12 @@
 #include "host/standard_streams.h"
 #include "host/terminal_guard.h"
 #include "host/terminal_keyboard.h"
+#include "host/terminal_locale.h"
 #include "listing/run_driver.h"
 #include "runtime/runtime.h"
 #include "runtime/warnings.h"
 
 namespace {
-
-bool terminal_speaks_utf8() {
-  std::setlocale(LC_CTYPE, "");
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
-// A closed standard stream would let the first file opened take its number, and
-// screen text would land in a listing; a closed pipe must not end the run.
-void protect_standard_streams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0) {
-      const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (null >= 0 && null != fd) {
-        dup2(null, fd);
-        close(null);
-      }
-    }
-  }
-  std::signal(SIGPIPE, SIG_IGN);
-}
 
 kestrune::RunOutcome run_on_host(const kestrune::RunSettings& settings) {
   using namespace kestrune;
@@ -61,7 +35,7 @@ kestrune::RunOutcome run_on_host(const kestrune::RunSettings& settings) {
   StreamOutput stream(standard_output);
   TerminalOutput terminal(standard_output, !redirected && terminal_speaks_utf8());
   Console console(redirected ? static_cast<ConsoleOutput&>(stream) : terminal, redirected);
-  TerminalKeyboard keyboard(STDIN_FILENO);
+  TerminalKeyboard keyboard(kStandardInput);
   StandardErrorWarnings warnings(standard_error, !redirected);
   Runtime rt(platform, console, keyboard, settings, &warnings);
   const RunOutcome outcome = run(rt);

@@ -6,45 +6,95 @@
 namespace kestrune {
 
 namespace {
-struct ErrnoRow {
-  int error_number;
-  PlatformStatus status;
-};
 
 using K = FailureKind;
 using F = DeviceFault;
-const std::array<ErrnoRow, 23> kErrnoTable{{
-    {ENOENT, PlatformStatus::failed(K::FileNotFound)},
-    {ENOTDIR, PlatformStatus::failed(K::PathNotFound)},
-    {ENAMETOOLONG, PlatformStatus::failed(K::PathNotFound)},
-    {ELOOP, PlatformStatus::failed(K::PathNotFound)},
-    {EACCES, PlatformStatus::failed(K::AccessDenied)},
-    {EPERM, PlatformStatus::failed(K::AccessDenied)},
-    {EISDIR, PlatformStatus::failed(K::AccessDenied)},
-    {EEXIST, PlatformStatus::failed(K::AccessDenied)},
-    {ENOTEMPTY, PlatformStatus::failed(K::AccessDenied)},
-    {EBUSY, PlatformStatus::failed(K::SharingViolation)},
-    {ETXTBSY, PlatformStatus::failed(K::SharingViolation)},
-    {EAGAIN, PlatformStatus::failed(K::LockViolation)},
-    {EMFILE, PlatformStatus::failed(K::NoHandleFree)},
-    {ENFILE, PlatformStatus::failed(K::NoHandleFree)},
-    {EXDEV, PlatformStatus::failed(K::NotSameDevice)},
-    {ENOSPC, PlatformStatus::failed(K::NoDirectoryEntry)},
-    {EDQUOT, PlatformStatus::failed(K::NoDirectoryEntry)},
-    {EROFS, PlatformStatus::critical(F::WriteProtected)},
-    {ENOMEDIUM, PlatformStatus::critical(F::DriveNotReady)},
-    {EMEDIUMTYPE, PlatformStatus::critical(F::UnknownMedium)},
-    {ENXIO, PlatformStatus::critical(F::UnknownUnit)},
-    {ENODEV, PlatformStatus::critical(F::UnknownUnit)},
-    {EIO, PlatformStatus::critical(F::GeneralFailure)},
+constexpr PlatformStatus failed(K kind) {
+  return {kind, F::None};
+}
+constexpr PlatformStatus fault(F device_fault) {
+  return {K::None, device_fault};
+}
+
+const std::array<ErrnoRow, 28> kErrnoTable{{
+    {ENOENT, "ENOENT", failed(K::FileNotFound), kFolderMissing},
+    {ENOTDIR, "ENOTDIR", failed(K::PathNotFound), kFolderMissing},
+    {ENAMETOOLONG, "ENAMETOOLONG", failed(K::PathNotFound), 0},
+    {ELOOP, "ELOOP", failed(K::PathNotFound), 0},
+    {EMFILE, "EMFILE", failed(K::NoHandleFree), 0},
+    {ENFILE, "ENFILE", failed(K::NoHandleFree), 0},
+    {EACCES, "EACCES", failed(K::AccessDenied), kHeldElsewhere},
+    {EPERM, "EPERM", failed(K::AccessDenied), 0},
+    {EISDIR, "EISDIR", failed(K::AccessDenied), kNoUnnamedFiles},
+    {EEXIST, "EEXIST", failed(K::AccessDenied), kNameTaken},
+    {ENOTEMPTY, "ENOTEMPTY", failed(K::AccessDenied), 0},
+    {EINVAL, "EINVAL", failed(K::AccessDenied), kNoUnnamedFiles | kNoNoReplaceRename},
+    {EOPNOTSUPP, "EOPNOTSUPP", failed(K::AccessDenied), kNoUnnamedFiles},
+    {ENOSYS, "ENOSYS", failed(K::AccessDenied), kNoNoReplaceRename},
+    {EFBIG, "EFBIG", failed(K::AccessDenied), kDiskFull},
+    {EINTR, "EINTR", failed(K::AccessDenied), kInterrupted},
+    {EXDEV, "EXDEV", failed(K::NotSameDevice), 0},
+    {EBUSY, "EBUSY", failed(K::SharingViolation), 0},
+    {ETXTBSY, "ETXTBSY", failed(K::SharingViolation), 0},
+    {EAGAIN, "EAGAIN", failed(K::LockViolation), kHeldElsewhere},
+    {ENOSPC, "ENOSPC", failed(K::NoDirectoryEntry), kDiskFull},
+    {EDQUOT, "EDQUOT", failed(K::NoDirectoryEntry), kDiskFull},
+    {EROFS, "EROFS", fault(F::WriteProtected), 0},
+    {ENOMEDIUM, "ENOMEDIUM", fault(F::DriveNotReady), 0},
+    {EMEDIUMTYPE, "EMEDIUMTYPE", fault(F::UnknownMedium), 0},
+    {ENXIO, "ENXIO", fault(F::UnknownUnit), 0},
+    {ENODEV, "ENODEV", fault(F::UnknownUnit), 0},
+    {EIO, "EIO", fault(F::GeneralFailure), 0},
 }};
+
+const ErrnoRow* row_of(int error_number) {
+  for (const auto& row : kErrnoTable) {
+    if (row.error_number == error_number) return &row;
+  }
+  return nullptr;
+}
+
+bool means(int error_number, ErrnoMeaning meaning) {
+  const ErrnoRow* row = row_of(error_number);
+  return row != nullptr && (row->meanings & meaning) != 0;
+}
+
 }  // namespace
 
+std::span<const ErrnoRow> errno_table() {
+  return kErrnoTable;
+}
+
 PlatformStatus status_from_errno(int error_number) {
-  for (const auto& row : kErrnoTable) {
-    if (row.error_number == error_number) return row.status;
-  }
-  return PlatformStatus::failed(K::AccessDenied);  // a refusal without a known reason
+  const ErrnoRow* row = row_of(error_number);
+  return row != nullptr ? row->status : failed(K::AccessDenied);  // no known reason
+}
+
+PlatformStatus folder_status_from_errno(int error_number) {
+  return folder_is_missing(error_number) ? failed(K::PathNotFound)
+                                         : status_from_errno(error_number);
+}
+
+bool disk_is_full(int error_number) {
+  return means(error_number, kDiskFull);
+}
+bool cannot_hold_unnamed_files(int error_number) {
+  return means(error_number, kNoUnnamedFiles);
+}
+bool cannot_rename_without_replacing(int error_number) {
+  return means(error_number, kNoNoReplaceRename);
+}
+bool held_by_another_process(int error_number) {
+  return means(error_number, kHeldElsewhere);
+}
+bool name_is_taken(int error_number) {
+  return means(error_number, kNameTaken);
+}
+bool folder_is_missing(int error_number) {
+  return means(error_number, kFolderMissing);
+}
+bool was_interrupted(int error_number) {
+  return means(error_number, kInterrupted);
 }
 
 }  // namespace kestrune

@@ -1,11 +1,49 @@
-// How the host's errno values are fitted to the platform's failure kinds and
-// device faults. The one table; docs/host-mapping.md lists it.
+// How the host reads the errno of a refused call: the one table that fits it to the
+// platform's failure kinds and device faults, and that answers the few other
+// questions the host asks of a refusal (is the disk full, can this file system hold
+// files without names...). docs/host-mapping.md lists it; a test keeps the two in step.
 #pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "platform/platform.h"
 
 namespace kestrune {
 
+// What else an errno tells the host, besides the failure it becomes.
+enum ErrnoMeaning : std::uint8_t {
+  kDiskFull = 1 << 0,           // there is no room for the bytes
+  kNoUnnamedFiles = 1 << 1,     // the file system cannot hold a file without a name
+  kNoNoReplaceRename = 1 << 2,  // the file system cannot rename without replacing
+  kHeldElsewhere = 1 << 3,      // another process holds a lock on the file
+  kNameTaken = 1 << 4,          // the name exists already
+  kFolderMissing = 1 << 5,      // a folder on the way is not there
+  kInterrupted = 1 << 6,        // a signal came before the call was done
+};
+
+struct ErrnoRow {
+  int error_number;
+  std::string_view name;  // as <cerrno> spells it
+  PlatformStatus status;
+  std::uint8_t meanings;  // ErrnoMeaning bits
+};
+
+// Every errno the host knows by name; any other is a refusal without a known reason.
+std::span<const ErrnoRow> errno_table();
+
 PlatformStatus status_from_errno(int error_number);
+// The refusal of a folder on the way to a name: one that is not there is a path not
+// found, whatever the call.
+PlatformStatus folder_status_from_errno(int error_number);
+
+bool disk_is_full(int error_number);
+bool cannot_hold_unnamed_files(int error_number);
+bool cannot_rename_without_replacing(int error_number);
+bool held_by_another_process(int error_number);
+bool name_is_taken(int error_number);
+bool folder_is_missing(int error_number);
+bool was_interrupted(int error_number);
 
 }  // namespace kestrune

@@ -13,17 +13,13 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 constexpr std::size_t kGathered = 256 * 1024;
 constexpr std::uint64_t kLargestReserve = 8 * 1024 * 1024;
 
-bool disk_is_full(int error_number) {
-  return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
-}
-
 }  // namespace
 
 PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
   if (read_position_ == buffer_.size()) {
     buffer_.resize(kReadAhead);
     ssize_t n;
-    while ((n = calls_->read(fd_, buffer_.data(), buffer_.size())) < 0 && errno == EINTR) {
+    while ((n = calls_->read(fd_, buffer_.data(), buffer_.size())) < 0 && was_interrupted(errno)) {
     }
     if (n < 0) {
       const PlatformStatus failed = status_from_errno(errno);
@@ -46,7 +42,7 @@ PlatformResult<std::size_t> HostFile::write_at_once(std::span<const std::uint8_t
     const ssize_t n = calls_->write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
+    } else if (n < 0 && was_interrupted(errno)) {
       continue;
     } else if (n == 0 || disk_is_full(errno)) {
       break;  // the disk is full: report the short count
@@ -81,7 +77,7 @@ bool HostFile::reserve_for(std::size_t count) {
   int result;
   while ((result = calls_->fallocate(fd_, static_cast<off_t>(reserved_),
                                      static_cast<off_t>(length))) != 0 &&
-         errno == EINTR) {
+         was_interrupted(errno)) {
   }
   if (result != 0) return false;
   reserved_ += length;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/errno_table.h"
+#include "host/new_files.h"
 #include "platform/bytes.h"
 
 namespace kestrune {
@@ -25,13 +26,6 @@ EntryType type_of(mode_t mode) {
   if (S_ISDIR(mode)) return EntryType::Directory;
   if (S_ISREG(mode)) return EntryType::RegularFile;
   return EntryType::Other;
-}
-
-PlatformStatus refusal(int error_number) {
-  if (error_number == ENOENT || error_number == ENOTDIR) {
-    return PlatformStatus::failed(FailureKind::PathNotFound);
-  }
-  return status_from_errno(error_number);
 }
 
 }  // namespace
@@ -57,14 +51,14 @@ std::string styled_like(std::string_view component, std::string_view model) {
 
 PlatformStatus HostNames::read_folder(const std::string& folder, std::vector<FolderEntry>& into) {
   DIR* const opened = calls_.opendir(folder.c_str());
-  if (opened == nullptr) return refusal(errno);
+  if (opened == nullptr) return folder_status_from_errno(errno);
   const auto close_dir = [this](DIR* d) { calls_.closedir(d); };
   const std::unique_ptr<DIR, decltype(close_dir)> dir(opened, close_dir);
   for (;;) {
     errno = 0;
     const dirent* entry = calls_.readdir(dir.get());
     if (entry == nullptr) {
-      if (errno != 0) return refusal(errno);
+      if (errno != 0) return folder_status_from_errno(errno);
       break;
     }
     const std::string name = entry->d_name;

@@ -75,9 +75,4 @@ class HostNames {
 // The component with the letter case of the model name, position by position.
 std::string styled_like(std::string_view component, std::string_view model);
 
-// Names of the temporary files that new listings are written to where a folder
-// cannot hold a file without a name: hidden, and never a valid 8.3 name.
-inline constexpr std::string_view kTemporaryPrefix = ".kestrune-";
-inline constexpr std::string_view kTemporarySuffix = ".tmp";
-
 }  // namespace kestrune

@@ -1,12 +1,7 @@
 #include "host/host_platform.h"
 
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
 #include "host/dos_wildcard.h"
 #include "host/errno_table.h"
@@ -29,18 +24,6 @@ bool owner_may_write(const SystemCalls& calls, const std::string& path) {
   return calls.stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
 }
 
-std::string real_folder(const std::string& folder) {
-  char buffer[PATH_MAX];
-  return realpath(folder.c_str(), buffer) ? std::string(buffer) : folder;
-}
-
-std::map<char, std::string> drive_map(const std::vector<HostPlatform::DriveFolder>& drives) {
-  std::map<char, std::string> map;
-  for (const auto& d : drives)
-    map[to_upper(d.letter)] = real_folder(d.folder);
-  return map;
-}
-
 // An advisory lock on an open file, so that cooperating processes see a sharing
 // conflict; locks of one process never conflict with each other. A file system
 // without locks holds nobody off.
@@ -48,58 +31,26 @@ bool lock_shared_file(const SystemCalls& calls, int fd, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  return calls.set_lock(fd, &lock) == 0 || (errno != EAGAIN && errno != EACCES);
-}
-
-constexpr std::size_t kSpareFiles = 15;
-
-bool cannot_hold_unnamed_files(int error_number) {
-  return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
+  return calls.set_lock(fd, &lock) == 0 || !held_by_another_process(errno);
 }
 
 }  // namespace
 
-HostPlatform HostPlatform::from_environment() {
-  std::vector<DriveFolder> drives;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string variable = std::string("KESTRUNE_DRIVE_") + letter;
-    const char* value = std::getenv(variable.c_str());
-    if (value != nullptr && *value != '\0') drives.push_back({letter, value});
-  }
-  char buffer[PATH_MAX];
-  const std::string cwd = getcwd(buffer, sizeof buffer) ? buffer : ".";
-  if (std::none_of(drives.begin(), drives.end(), [](const auto& d) { return d.letter == 'C'; })) {
-    drives.push_back({'C', cwd});
-  }
-  return HostPlatform(drives, cwd);
+HostPlatform HostPlatform::from_environment(const SystemCalls& calls) {
+  const DriveSettings settings = drives_from_environment(calls);
+  return HostPlatform(settings.drives, settings.working_directory, calls);
 }
 
 HostPlatform::HostPlatform(const std::vector<DriveFolder>& drives,
                            const std::string& working_directory, const SystemCalls& calls)
-    : calls_(&calls), drives_(drive_map(drives)), names_(calls, drives_) {
-  // A file without a name is given one through /proc; without it, temporary names.
-  struct stat st {};
-  unnamed_files_ = calls_->stat("/proc/self/fd", &st) == 0;
-  const std::string cwd = real_folder(working_directory);
-  std::size_t deepest = 0;
-  for (const auto& [letter, folder] : drives_) {
-    const bool holds = cwd == folder || folder == "/" ||
-                       (cwd.size() > folder.size() && cwd.compare(0, folder.size(), folder) == 0 &&
-                        cwd[folder.size()] == '/');
-    if (holds && folder.size() >= deepest) {
-      deepest = folder.size();
-      current_drive_ = letter;
-      std::string below = cwd.substr(std::min(cwd.size(), folder == "/" ? 1 : folder.size() + 1));
-      std::replace(below.begin(), below.end(), '/', '\\');
-      current_directory_ = upper_ascii(below);
-    }
-  }
-}
+    : calls_(&calls),
+      drives_(drives, working_directory, calls),
+      names_(calls, drives_.folders()),
+      new_files_(calls) {}
 
 HostPlatform::~HostPlatform() {
   while (!open_.empty())
     discard(open_.begin()->first);
-  drop_spares();
 }
 
 HostPlatform::OpenFile* HostPlatform::find(FileHandle h) {
@@ -126,85 +77,24 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
   return {fd, {}};
 }
 
-std::string HostPlatform::temporary_path(const std::string& folder) {
-  return folder + "/" + std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-" +
-         std::to_string(++temporaries_made_) + std::string(kTemporarySuffix);
-}
-
-void HostPlatform::drop_spares() {
-  for (const int fd : spares_.files)
-    calls_->close(fd);
-  spares_.files.clear();
-}
-
-// An unnamed file for the folder: a spare made on its mount, or a new one; a new one
-// is made with a batch of spares for the next listings, each batch twice the last
-// up to kSpareFiles. -1 with errno on failure.
-int HostPlatform::unnamed_file_in(const std::string& folder) {
-  unsigned long long mount = 0;
-  if (calls_->mount_of(folder.c_str(), &mount) != 0) mount = 0;
-  // A spare for a folder the run may write to only: elsewhere the making itself is
-  // refused, at once, as it would be in that folder.
-  if (mount != 0 && mount == spares_.mount && !spares_.files.empty() &&
-      calls_->may_write(folder.c_str()) == 0) {
-    const int fd = spares_.files.back();
-    spares_.files.pop_back();
-    return fd;
-  }
-  const int fd = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0 || mount == 0) return fd;
-  drop_spares();
-  spares_.mount = mount;
-  // Batches grow from one spare: a run of one listing makes two files, not sixteen.
-  spares_.batch = std::min(kSpareFiles, spares_.batch == 0 ? 1 : 2 * spares_.batch);
-  for (std::size_t i = 0; i < spares_.batch; ++i) {
-    const int spare = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (spare < 0) break;
-    spares_.files.push_back(spare);
-  }
-  return fd;
-}
-
-// A new empty file in the folder that no search can see: without a name where the
-// file system can do that, else under a temporary name held by this run.
-PlatformResult<int> HostPlatform::new_file_in(const std::string& folder, std::string& temporary) {
-  if (unnamed_files_) {
-    const int unnamed = unnamed_file_in(folder);
-    if (unnamed >= 0) return {unnamed, {}};
-    if (!cannot_hold_unnamed_files(errno)) return {-1, errno_status()};
-  }
-  for (;;) {
-    temporary = temporary_path(folder);
-    const int fd =
-        calls_->open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      temporary.clear();
-      return {-1, errno_status()};
-    }
-    calls_->lock_exclusive(fd);  // in use: a later run's clean-up leaves it alone
-    return {fd, {}};
-  }
-}
-
 // The existing file that a new one is to replace: a regular file that its owner may
 // write, held against other processes as a file being written would be.
-PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, NewListing& listing) {
-  const std::string path = listing.folder + "/" + existing.name;
+PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, NewFile& file) {
+  const std::string path = file.folder + "/" + existing.name;
   struct stat st {};
   if (existing.type != EntryType::RegularFile || calls_->stat(path.c_str(), &st) != 0 ||
       (st.st_mode & S_IWUSR) == 0) {
     return failed(FailureKind::AccessDenied);
   }
-  listing.mode = st.st_mode & 07777;  // the new file keeps the old one's permission bits
-  listing.name = existing.name;
-  listing.replaces = true;
+  file.mode = st.st_mode & 07777;  // the new file keeps the old one's permission bits
+  file.name = existing.name;
+  file.replaces = true;
   if (existing.symlink) return {};  // the link is replaced; what it leads to is not ours
-  listing.guard = calls_->open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (listing.guard < 0) return errno_status();
-  if (!lock_shared_file(*calls_, listing.guard, F_WRLCK)) {
-    calls_->close(listing.guard);
-    listing.guard = -1;
+  file.guard = calls_->open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (file.guard < 0) return errno_status();
+  if (!lock_shared_file(*calls_, file.guard, F_WRLCK)) {
+    calls_->close(file.guard);
+    file.guard = -1;
     return failed(FailureKind::SharingViolation);
   }
   return {};
@@ -219,9 +109,9 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
   }
   // The run writes only under the name it has used at this place (the listing it
   // renamed away), never into another host file that the same name could mean.
-  auto listing = std::make_unique<NewListing>();
-  listing->folder = where.folder;
-  listing->key = where.key;
+  auto file = std::make_unique<NewFile>();
+  file->folder = where.folder;
+  file->key = where.key;
   const std::string* seen = names_.seen(where.key);
   const FolderEntry* existing =
       seen != nullptr
@@ -229,22 +119,22 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
           : (where.existing.empty() ? nullptr : names_.exact(where.folder, where.existing));
   if (existing == nullptr && !create) return {kNoHandle, failed(FailureKind::FileNotFound)};
   if (existing != nullptr) {
-    const PlatformStatus held = hold_for_replacing(*existing, *listing);
+    const PlatformStatus held = hold_for_replacing(*existing, *file);
     if (!held.ok()) return {kNoHandle, held};
   } else {
-    listing->name = seen != nullptr ? *seen : styled_like(where.component, "x");
+    file->name = seen != nullptr ? *seen : styled_like(where.component, "x");
   }
-  names_.note_seen(where.key, listing->name);
+  names_.note_seen(where.key, file->name);
 
-  const auto made = new_file_in(where.folder, listing->temporary);
+  const auto made = new_files_.make_in(where.folder, file->temporary);
   if (!made.ok()) {
-    if (listing->guard >= 0) calls_->close(listing->guard);
+    new_files_.release(*file);
     return {kNoHandle, made.status};
   }
   const int fd = made.value;
-  if (listing->replaces) calls_->fchmod(fd, listing->mode);
+  if (file->replaces) calls_->fchmod(fd, file->mode);
   OpenFile open(HostFile(*calls_, fd, true));
-  open.writing = std::move(listing);
+  open.writing = std::move(file);
   open_.emplace(fd, std::move(open));
   return {fd, {}};
 }
@@ -281,49 +171,8 @@ PlatformResult<std::uint64_t> HostPlatform::seek_to_end(FileHandle h) {
   return open->file.seek_to_end();
 }
 
-// Renames without replacing; where the file system cannot, links and then unlinks.
-PlatformStatus HostPlatform::move_noreplace(const std::string& from, const std::string& to) {
-  if (calls_->rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return errno_status();
-  if (calls_->link(from.c_str(), to.c_str()) != 0) return errno_status();
-  if (calls_->unlink(from.c_str()) != 0) {
-    const PlatformStatus failure = errno_status();
-    calls_->unlink(to.c_str());
-    return failure;
-  }
-  return {};
-}
-
-// The complete new file takes its name in one step: linked in where it has none, or
-// renamed from its temporary name; over the file it replaces, by a rename.
-PlatformStatus HostPlatform::give_name(int fd, NewListing& listing) {
-  const std::string target = listing.folder + "/" + listing.name;
-  if (listing.temporary.empty()) {
-    if (!listing.replaces) {
-      return calls_->link_open_file(fd, target.c_str()) == 0 ? PlatformStatus{} : errno_status();
-    }
-    for (;;) {
-      listing.temporary = temporary_path(listing.folder);
-      if (calls_->link_open_file(fd, listing.temporary.c_str()) == 0) break;
-      const int error_number = errno;
-      listing.temporary.clear();
-      if (error_number != EEXIST) return status_from_errno(error_number);
-    }
-  }
-  const PlatformStatus moved =
-      listing.replaces ? (calls_->rename_replace(listing.temporary.c_str(), target.c_str()) == 0
-                              ? PlatformStatus{}
-                              : errno_status())
-                       : move_noreplace(listing.temporary, target);
-  if (moved.ok()) listing.temporary.clear();
-  return moved;
-}
-
 void HostPlatform::release(FileHandle h, OpenFile& open) {
-  if (open.writing) {
-    if (!open.writing->temporary.empty()) calls_->unlink(open.writing->temporary.c_str());
-    if (open.writing->guard >= 0) calls_->close(open.writing->guard);
-  }
+  if (open.writing) new_files_.release(*open.writing);
   open_.erase(h);
 }
 
@@ -335,18 +184,18 @@ PlatformStatus HostPlatform::close(FileHandle h) {
     // Its bytes are on the disk before the file bears the name.
     status = open->file.finish_writing();
     if (status.ok() && calls_->fdatasync(h) != 0) status = errno_status();
-    if (status.ok()) status = give_name(h, *open->writing);
+    if (status.ok()) status = new_files_.give_name(h, *open->writing);
     if (status.ok()) {
-      NewListing& listing = *open->writing;
-      if (!listing.replaces) {
-        names_.note_added(listing.folder,
-                          {listing.name, upper_ascii(listing.name), EntryType::RegularFile, false});
+      NewFile& file = *open->writing;
+      if (!file.replaces) {
+        names_.note_added(file.folder,
+                          {file.name, upper_ascii(file.name), EntryType::RegularFile, false});
       }
-      names_.note_seen(listing.key, listing.name);
-      changed_folders_.insert(listing.folder);
+      names_.note_seen(file.key, file.name);
+      changed_folders_.insert(file.folder);
     }
   }
-  if (calls_->close(h) != 0 && errno != EINTR && status.ok()) status = errno_status();
+  if (calls_->close(h) != 0 && !was_interrupted(errno) && status.ok()) status = errno_status();
   release(h, *open);
   return status;
 }
@@ -361,7 +210,7 @@ void HostPlatform::discard(FileHandle h) {
 PlatformStatus HostPlatform::hold_for_run(FileHandle h) {
   if (calls_->lock_exclusive(h) == 0) return {};
   // Without whole-file locks on this file system, nobody can be held off.
-  return errno == EWOULDBLOCK ? failed(FailureKind::SharingViolation) : PlatformStatus{};
+  return held_by_another_process(errno) ? failed(FailureKind::SharingViolation) : PlatformStatus{};
 }
 
 // The names changed in a folder are on the disk once that folder's file system is
@@ -429,7 +278,7 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
                                      : !to.existing.empty();
   if (taken) return failed(FailureKind::AccessDenied);
   names_.note_seen(from.key, from.existing);
-  const PlatformStatus moved = move_noreplace(from.path(), to.folder + "/" + name);
+  const PlatformStatus moved = new_files_.move_noreplace(from.path(), to.folder + "/" + name);
   if (!moved.ok()) return moved;
   names_.note_removed(from.folder, from.existing);
   names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
@@ -464,14 +313,8 @@ PlatformResult<std::string> HostPlatform::find_next(DirectorySearch& search) {
   return {std::move(name), {}};
 }
 
-PlatformResult<std::string> HostPlatform::current_directory(char drive) {
-  const char letter = to_upper(drive);
-  if (drives_.find(letter) == drives_.end()) return {{}, failed(FailureKind::PathNotFound)};
-  return {letter == current_drive_ ? current_directory_ : std::string(), {}};
-}
-
 bool HostPlatform::is_console(StandardStream stream) {
-  return isatty(static_cast<int>(stream)) == 1;
+  return calls_->is_terminal(static_cast<int>(stream)) == 1;
 }
 
 }  // namespace kestrune

@@ -1,4 +1,5 @@
-// The process's standard output and error as output streams.
+// The process's standard streams: output streams on their descriptors, and their
+// protection before the run opens any file.
 #pragma once
 
 #include <string_view>
@@ -8,6 +9,7 @@
 
 namespace kestrune {
 
+inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
 inline constexpr int kStandardError = 2;
 
@@ -23,5 +25,10 @@ class DescriptorStream final : public OutputStream {
   int fd_;
   const SystemCalls* calls_;
 };
+
+// A closed standard stream would let the first file opened take its number, and
+// screen text would land in a listing: each one closed is opened on /dev/null. A
+// closed pipe must not end the run either.
+void protect_standard_streams(const SystemCalls& calls = posix_system_calls());
 
 }  // namespace kestrune

@@ -1,9 +1,14 @@
 #include "host/system_calls.h"
 
+#include <langinfo.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <csignal>
 #include <string>
 
 namespace kestrune {
@@ -24,6 +29,9 @@ int set_lock(int fd, struct flock* lock) {
 }
 int lock_exclusive(int fd) {
   return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+int descriptor_flags(int fd) {
+  return ::fcntl(fd, F_GETFD);
 }
 int stat_path(const char* path, struct stat* into) {
   return ::stat(path, into);
@@ -48,6 +56,35 @@ int link_open_file(int fd, const char* to) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
 }
+char* real_path(const char* path, char* resolved) {
+  return ::realpath(path, resolved);
+}
+char* environment(const char* name) {
+  return std::getenv(name);
+}
+int ignore_signal(int signal_number) {
+  return std::signal(signal_number, SIG_IGN) == SIG_ERR ? -1 : 0;
+}
+int catch_signal(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  return ::sigaction(signal_number, &action, nullptr);
+}
+int end_by_signal(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  return std::raise(signal_number);
+}
+int set_terminal_mode(int fd, const termios* mode) {
+  return ::tcsetattr(fd, TCSANOW, mode);
+}
+int discard_typed_input(int fd) {
+  return ::tcflush(fd, TCIFLUSH);
+}
+const char* locale_codeset() {
+  std::setlocale(LC_CTYPE, "");
+  return ::nl_langinfo(CODESET);
+}
 
 }  // namespace
 
@@ -68,6 +105,8 @@ const SystemCalls& posix_system_calls() {
       .lock_exclusive = lock_exclusive,
       .fstat = ::fstat,
       .fchmod = ::fchmod,
+      .descriptor_flags = descriptor_flags,
+      .duplicate_to = ::dup2,
       .stat = stat_path,
       .may_write = may_write,
       .mount_of = mount_of,
@@ -79,6 +118,18 @@ const SystemCalls& posix_system_calls() {
       .opendir = ::opendir,
       .readdir = ::readdir,
       .closedir = ::closedir,
+      .real_path = real_path,
+      .working_directory = ::getcwd,
+      .environment = environment,
+      .process_id = ::getpid,
+      .ignore_signal = ignore_signal,
+      .catch_signal = catch_signal,
+      .end_by_signal = end_by_signal,
+      .is_terminal = ::isatty,
+      .get_terminal_mode = ::tcgetattr,
+      .set_terminal_mode = set_terminal_mode,
+      .discard_typed_input = discard_typed_input,
+      .locale_codeset = locale_codeset,
   };
   return calls;
 }

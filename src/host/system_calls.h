@@ -1,7 +1,8 @@
-// The POSIX calls the host platform makes, as a table of functions: the host uses the
-// real ones, and a test can put its own in place of any of them to make the host meet
-// a failure (a full disk, a file system without no-replace renames, a crash at any
-// call) on demand, or to record the order of the calls.
+// The POSIX calls the host makes, as a table of functions: the host uses the real
+// ones, and a test can put its own in place of any of them to make the host meet a
+// failure (a full disk, a file system without no-replace renames, a crash at any
+// call) on demand, or to record the order of the calls. No POSIX call of the program
+// is made anywhere else.
 #pragma once
 
 #include <dirent.h>
@@ -9,9 +10,12 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+struct termios;
+
 namespace kestrune {
 
 struct SystemCalls {
+  // Files.
   int (*open)(const char* path, int flags, mode_t mode);
   int (*close)(int fd);
   ssize_t (*read)(int fd, void* into, size_t count);
@@ -33,6 +37,12 @@ struct SystemCalls {
   int (*lock_exclusive)(int fd);
   int (*fstat)(int fd, struct stat* into);
   int (*fchmod)(int fd, mode_t mode);
+  // fcntl(fd, F_GETFD): the descriptor's flags; -1 when the descriptor is not open.
+  int (*descriptor_flags)(int fd);
+  // dup2: makes `to` a copy of `from`.
+  int (*duplicate_to)(int from, int to);
+
+  // Names and folders.
   int (*stat)(const char* path, struct stat* into);
   // access(path, W_OK): whether this process may change what the path holds.
   int (*may_write)(const char* path);
@@ -49,6 +59,33 @@ struct SystemCalls {
   DIR* (*opendir)(const char* path);
   dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
+  // realpath: the path with every link and `.` or `..` resolved, into `resolved`
+  // (PATH_MAX bytes); null on failure.
+  char* (*real_path)(const char* path, char* resolved);
+  // getcwd: the working directory; null on failure.
+  char* (*working_directory)(char* into, size_t size);
+
+  // The process.
+  // getenv: the value of an environment variable, or null.
+  char* (*environment)(const char* name);
+  pid_t (*process_id)();
+  // signal(signal_number, SIG_IGN): the signal no longer ends the process.
+  int (*ignore_signal)(int signal_number);
+  // sigaction without SA_RESTART: the handler runs when the signal comes.
+  int (*catch_signal)(int signal_number, void (*handler)(int));
+  // signal(signal_number, SIG_DFL), then raise: ends the process as the signal would.
+  int (*end_by_signal)(int signal_number);
+
+  // Terminals.
+  // isatty: 1 when the descriptor is a terminal.
+  int (*is_terminal)(int fd);
+  int (*get_terminal_mode)(int fd, termios* into);
+  // tcsetattr(TCSANOW).
+  int (*set_terminal_mode)(int fd, const termios* mode);
+  // tcflush(TCIFLUSH): the keys typed and not read yet are dropped.
+  int (*discard_typed_input)(int fd);
+  // nl_langinfo(CODESET) of the locale the environment names.
+  const char* (*locale_codeset)();
 };
 
 // The calls of the running system.

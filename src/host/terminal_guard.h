@@ -2,14 +2,17 @@
 // process is ended by a signal while the run has them changed.
 #pragma once
 
+#include "host/system_calls.h"
+
 struct termios;
 
 namespace kestrune {
 
 // From now on a fatal signal shows the cursor again on this terminal.
-void guard_cursor(int fd);
+void guard_cursor(int fd, const SystemCalls& calls = posix_system_calls());
 // While guarded, a fatal signal restores these keyboard settings.
-void guard_keyboard_mode(int fd, const termios& saved);
+void guard_keyboard_mode(int fd, const termios& saved,
+                         const SystemCalls& calls = posix_system_calls());
 void release_keyboard_mode();
 
 }  // namespace kestrune

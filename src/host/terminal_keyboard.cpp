@@ -1,11 +1,11 @@
 #include "host/terminal_keyboard.h"
 
 #include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
+#include "host/errno_table.h"
 #include "host/terminal_guard.h"
 
 namespace kestrune {
@@ -15,37 +15,38 @@ namespace {
 // its settings back whatever happens, a signal included.
 class KeyMode {
  public:
-  explicit KeyMode(int fd) : fd_(fd) {
-    active_ = tcgetattr(fd_, &saved_) == 0;
+  KeyMode(int fd, const SystemCalls& calls) : fd_(fd), calls_(calls) {
+    active_ = calls_.get_terminal_mode(fd_, &saved_) == 0;
     if (!active_) return;
-    guard_keyboard_mode(fd_, saved_);
+    guard_keyboard_mode(fd_, saved_, calls_);
     termios raw = saved_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(fd_, TCSANOW, &raw);
+    calls_.set_terminal_mode(fd_, &raw);
   }
   KeyMode(const KeyMode&) = delete;
   KeyMode& operator=(const KeyMode&) = delete;
   ~KeyMode() {
     if (!active_) return;
-    tcsetattr(fd_, TCSANOW, &saved_);
+    calls_.set_terminal_mode(fd_, &saved_);
     release_keyboard_mode();
   }
 
  private:
   int fd_;
+  const SystemCalls& calls_;
   termios saved_{};
   bool active_ = false;
 };
 }  // namespace
 
 void TerminalKeyboard::discard_and_wait_for_key() {
-  KeyMode mode(fd_);
+  KeyMode mode(fd_, *calls_);
   std::this_thread::sleep_for(pause_);
-  tcflush(fd_, TCIFLUSH);
+  calls_->discard_typed_input(fd_);
   char key;
-  while (::read(fd_, &key, 1) < 0 && errno == EINTR) {
+  while (calls_->read(fd_, &key, 1) < 0 && was_interrupted(errno)) {
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "host/system_calls.h"
 #include "platform/keyboard.h"
 
 namespace kestrune {
@@ -10,13 +11,15 @@ namespace kestrune {
 class TerminalKeyboard : public Keyboard {
  public:
   explicit TerminalKeyboard(int fd,
-                            std::chrono::milliseconds pause = std::chrono::milliseconds(250))
-      : fd_(fd), pause_(pause) {}
+                            std::chrono::milliseconds pause = std::chrono::milliseconds(250),
+                            const SystemCalls& calls = posix_system_calls())
+      : fd_(fd), pause_(pause), calls_(&calls) {}
   void discard_and_wait_for_key() override;
 
  private:
   int fd_;
   std::chrono::milliseconds pause_;
+  const SystemCalls* calls_;
 };
 
 }  // namespace kestrune

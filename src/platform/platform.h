@@ -79,35 +79,49 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
+  /// ReadOnly: the existing file, to read from its start. WriteOnly: a new empty file
+  /// that takes the name, with everything written to it, only at `close`; until then
+  /// the name keeps what it had. FileNotFound when the name does not exist.
   virtual PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) = 0;
+  /// As open_file(WriteOnly), also where the name does not exist yet.
   virtual PlatformResult<FileHandle> create_file(std::string_view full_name) = 0;
+  /// Up to `into.size()` bytes from the current position; 0 at the end of the file.
   virtual PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) = 0;
-  // Fewer bytes than given means the disk is full; an empty write cuts the file at
-  // the current position.
+  /// The count written; fewer than given means the disk is full. An empty write cuts
+  /// the file at the current position.
   virtual PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) = 0;
+  /// Moves to the end of the file and gives that position.
   virtual PlatformResult<std::uint64_t> seek_to_end(FileHandle h) = 0;
-  // A file opened for writing takes its name, with everything written to it, when it
-  // is closed; until then the name keeps what it had.
+  /// Frees the handle; a file opened for writing is on the disk, complete, and takes
+  /// its name in one step. On failure the name keeps what it had.
   virtual PlatformStatus close(FileHandle h) = 0;
-  // Gives the handle up without closing it as above: a file opened for writing never
-  // takes its name, and the name keeps what it had. Never fails.
+  /// Gives the handle up without closing it as above: a file opened for writing never
+  /// takes its name, and the name keeps what it had. Never fails.
   virtual void discard(FileHandle h) = 0;
-  // Holds an open file against every other run for as long as it stays open; a
-  // sharing violation when another run holds it.
+  /// Holds an open file against every other run for as long as it stays open; a
+  /// sharing violation when another run holds it.
   virtual PlatformStatus hold_for_run(FileHandle h) = 0;
-  // Puts every file closed and every name changed so far on stable storage.
+  /// Puts every file closed and every name changed so far on stable storage.
   virtual PlatformStatus flush_changes() = 0;
+  /// The file is gone; access denied for a read-only file.
   virtual PlatformStatus delete_file(std::string_view full_name) = 0;
+  /// The old file bears the new name, in one step, never over an existing name and
+  /// never across drives; nothing changes on failure.
   virtual PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) = 0;
-  // Ordinary files only, each name upper case as name part, dot and extension.
+  /// The first ordinary file matching the pattern's last component, upper case as name
+  /// part, dot and extension; never hidden or system files or folders.
   virtual PlatformResult<std::string> find_first(std::string_view pattern,
                                                  DirectorySearch& search) = 0;
+  /// The next match of the search; FileNotFound when there is none.
   virtual PlatformResult<std::string> find_next(DirectorySearch& search) = 0;
+  /// The drive that a name without a drive letter refers to.
   virtual char current_drive() = 0;
-  // Without drive and leading separator; empty at the root. Fails for a drive that
-  // does not exist.
+  /// The drive's current directory without drive and leading separator; empty at the
+  /// root. Fails for a drive that does not exist.
   virtual PlatformResult<std::string> current_directory(char drive) = 0;
+  /// Whether standard input or output is the console.
   virtual bool is_console(StandardStream stream) = 0;
+  /// The MS-DOS version the platform stands for.
   virtual DosVersion version() = 0;
 };
 

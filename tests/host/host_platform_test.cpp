@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "files/renaming.h"
-#include "host/errno_table.h"
+#include "support/read_through_platform.h"
+#include "support/scripted_system_calls.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -24,173 +24,10 @@ namespace {
 using test::TempFolder;
 using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
-
-// The bytes of a file opened through the platform, or the failure kind's number.
-std::string content(Platform& p, std::string_view full_name) {
-  const auto opened = p.open_file(full_name, OpenAccess::ReadOnly);
-  if (!opened.ok()) return "kind " + std::to_string(static_cast<int>(opened.status.kind));
-  std::string bytes;
-  std::uint8_t buffer[512];
-  for (;;) {
-    const auto got = p.read(opened.value, buffer);
-    if (!got.ok() || got.value == 0) break;
-    bytes.append(reinterpret_cast<const char*>(buffer), got.value);
-  }
-  p.close(opened.value);
-  return bytes;
-}
+using test::read_through;
 
 FailureKind kind_of(const PlatformStatus& s) {
   return s.kind;
-}
-
-TEST(HostPlatform, CurrentDriveIsTheDeepestDriveHoldingTheWorkingDirectory) {
-  TempFolder board;
-  TempFolder elsewhere;
-  board.make_folder("d/Sub/deeper");
-  board.make_folder("e");
-  const std::string root = board.path().string();
-  const std::vector<HostPlatform::DriveFolder> drives = {
-      {'C', root}, {'D', root + "/d"}, {'E', root + "/e"}};
-  struct Row {
-    std::string working_directory;
-    char drive;
-    std::string directory;
-  };
-  const std::vector<Row> rows = {
-      {root, 'C', ""},
-      {root + "/d", 'D', ""},
-      {root + "/d/Sub", 'D', "SUB"},
-      {root + "/d/Sub/deeper", 'D', "SUB\\DEEPER"},
-      {root + "/d/Sub/deeper/", 'D', "SUB\\DEEPER"},
-      {root + "/e", 'E', ""},
-      {elsewhere.path().string(), 'C', ""},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.working_directory);
-    HostPlatform p(drives, row.working_directory);
-    EXPECT_EQ(p.current_drive(), row.drive);
-    for (char letter : {'C', 'D', 'E'}) {
-      const auto dir = p.current_directory(letter);
-      ASSERT_TRUE(dir.ok()) << letter;
-      EXPECT_EQ(dir.value, letter == row.drive ? row.directory : "") << letter;
-    }
-    EXPECT_EQ(kind_of(p.current_directory('F').status), FailureKind::PathNotFound);
-    EXPECT_TRUE(p.current_directory('d').ok());
-  }
-  // Two letters for the very same folder: the later letter is the current drive.
-  HostPlatform twins({{'C', root + "/d"}, {'D', root + "/d"}}, root + "/d/Sub");
-  EXPECT_EQ(twins.current_drive(), 'D');
-  EXPECT_EQ(twins.current_directory('D').value, "SUB");
-  EXPECT_EQ(twins.current_directory('C').value, "");
-}
-
-// Sets environment variables and the working directory for one test, and puts them
-// back afterwards.
-class HostEnvironment {
- public:
-  HostEnvironment() : cwd_(fs::current_path()) {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      const std::string name = std::string("KESTRUNE_DRIVE_") + letter;
-      if (const char* v = std::getenv(name.c_str())) saved_[name] = v;
-      unsetenv(name.c_str());
-    }
-  }
-  ~HostEnvironment() {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      unsetenv((std::string("KESTRUNE_DRIVE_") + letter).c_str());
-    }
-    for (const auto& [k, v] : saved_)
-      setenv(k.c_str(), v.c_str(), 1);
-    fs::current_path(cwd_);
-  }
-  void set(char letter, const std::string& folder) {
-    setenv((std::string("KESTRUNE_DRIVE_") + letter).c_str(), folder.c_str(), 1);
-  }
-
- private:
-  fs::path cwd_;
-  std::map<std::string, std::string> saved_;
-};
-
-TEST(HostPlatform, DrivesFromTheEnvironment) {
-  TempFolder board;
-  board.write("work/sub/here.txt", "in the working directory");
-  board.write("top.txt", "at the top");
-  board.write("d/on-d.txt", "on drive d");
-  const std::string root = board.path().string();
-  {
-    SCOPED_TRACE("drive C unset: the working directory");
-    HostEnvironment env;
-    env.set('D', root + "/d");
-    env.set('E', "");
-    fs::current_path(root + "/work/sub");
-    HostPlatform p = HostPlatform::from_environment();
-    EXPECT_EQ(p.current_drive(), 'C');
-    EXPECT_EQ(p.current_directory('C').value, "");
-    EXPECT_EQ(content(p, "C:\\HERE.TXT"), "in the working directory");
-    EXPECT_EQ(content(p, "D:\\ON-D.TXT"), "on drive d");
-    EXPECT_FALSE(p.current_directory('E').ok());
-    EXPECT_FALSE(p.current_directory('A').ok());
-  }
-  {
-    SCOPED_TRACE("drive C set");
-    HostEnvironment env;
-    env.set('C', root);
-    fs::current_path(root + "/work/sub");
-    HostPlatform p = HostPlatform::from_environment();
-    EXPECT_EQ(p.current_drive(), 'C');
-    EXPECT_EQ(p.current_directory('C').value, "WORK\\SUB");
-    EXPECT_EQ(content(p, "C:\\TOP.TXT"), "at the top");
-    EXPECT_FALSE(p.current_directory('D').ok());
-  }
-}
-
-TEST(HostPlatform, NamesResolveWithoutRegardToCase) {
-  TempFolder board;
-  board.write("Bbs/Files.Bbs", "mixed");
-  board.write("twins/files.bbs", "lower");
-  board.write("twins/Files.bbs", "mixed");
-  board.write("twins/FILES.BBS", "upper");
-  board.write("dirs/area/x.txt", "in the folder");
-  board.write("dirs/AREA", "a file");
-  board.write("dirs/area2/x.txt", "lower folder");
-  board.write("dirs/AREA2/x.txt", "upper folder");
-  board.write("longfilename.txt", "long");
-  board.write("abcdefghij", "nine and more");
-  board.write("\xe9t\xe9.txt", "high bytes");
-  const std::string root = board.path().string();
-  HostPlatform p({{'C', root}}, root);
-
-  struct Row {
-    std::string full_name;
-    std::string expected;
-  };
-  const std::vector<Row> rows = {
-      {"C:\\BBS\\FILES.BBS", "mixed"},
-      {"C:/BBS/FILES.BBS", "mixed"},
-      {"C:\\TWINS\\FILES.BBS", "upper"},
-      {"C:\\DIRS\\AREA\\X.TXT", "in the folder"},
-      {"C:\\DIRS\\AREA", "a file"},
-      {"C:\\DIRS\\AREA2\\X.TXT", "upper folder"},
-      {"C:\\LONGFILENAME.TXT", "long"},
-      {"C:\\ABCDEFGH.IJ", "kind 2"},
-      {"C:\\\xe9T\xe9.TXT", "high bytes"},
-      {"C:\\\xc9T\xc9.TXT", "kind 2"},
-      {"C:\\BBS\\NOPE.BBS", "kind 2"},
-      {"C:\\NOPE\\FILES.BBS", "kind 3"},
-      {"C:\\BBS\\FILES.BBS\\X", "kind 3"},
-      {"C:\\BBS\\\\FILES.BBS", "kind 3"},
-      {"C:\\BBS\\.\\FILES.BBS", "kind 3"},
-      {"C:\\BBS\\..\\BBS\\FILES.BBS", "kind 3"},
-      {"C:\\..\\" + fs::path(root).filename().string() + "\\BBS\\FILES.BBS", "kind 3"},
-      {"Q:\\BBS\\FILES.BBS", "kind 3"},
-      {"C:\\BBS", "kind 5"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(test::printable(row.full_name));
-    EXPECT_EQ(content(p, row.full_name), row.expected);
-  }
 }
 
 TEST(HostPlatform, SearchDeliversOrdinaryShortNamesInUpperCaseByteOrder) {
@@ -370,47 +207,6 @@ TEST(HostPlatform, RenameNeverReplacesAndKeepsTheOldNamesCase) {
   }
 }
 
-TEST(HostPlatform, NewNamesTakeTheCaseLastSeenAtTheirPath) {
-  TempFolder board;
-  board.write("OPENED.TXT", "x");
-  board.write("GONE.TXT", "x");
-  board.write("Mixed.Txt", "x");
-  const std::string root = board.path().string();
-  HostPlatform p({{'C', root}}, root);
-
-  const auto opened = p.open_file("C:\\OPENED.TXT", OpenAccess::ReadOnly);
-  ASSERT_TRUE(opened.ok());
-  p.close(opened.value);
-  EXPECT_TRUE(p.delete_file("C:\\OPENED.TXT").ok());
-  EXPECT_TRUE(p.delete_file("C:\\GONE.TXT").ok());
-  EXPECT_TRUE(p.rename_file("C:\\MIXED.TXT", "C:\\OTHER.TXT").ok());
-  for (const char* name : {"C:\\OPENED.TXT", "C:\\GONE.TXT", "C:\\MIXED.TXT", "C:\\NEW.TXT"}) {
-    const auto created = p.create_file(name);
-    ASSERT_TRUE(created.ok()) << name;
-    p.close(created.value);
-  }
-  EXPECT_EQ(board.list(), (Names{"GONE.TXT", "Mixed.Txt", "OPENED.TXT", "Other.Txt", "new.txt"}));
-}
-
-TEST(StyledLike, TakesTheModelsCasePositionByPosition) {
-  struct Row {
-    std::string component;
-    std::string model;
-    std::string expected;
-  };
-  const std::vector<Row> rows = {
-      {"FILES.BAK", "FILES.BBS", "FILES.BAK"}, {"FILES.BAK", "files.bbs", "files.bak"},
-      {"FILES.BAK", "Files.bbs", "Files.bak"}, {"FILES.BAK", "fILES.bbs", "fILES.bak"},
-      {"NEWFILES.BAK", "Ab", "Newfiles.bak"},  {"A1B.TXT", "x", "a1b.txt"},
-      {"FILES.BAK", "1234", "files.bak"},      {"FILES.BAK", "", "files.bak"},
-      {"\xe9T.TXT", "AB", "\xe9T.TXT"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.component + " like " + row.model);
-    EXPECT_EQ(styled_like(row.component, row.model), row.expected);
-  }
-}
-
 // Runs a child that opens the file through its own HostPlatform and holds it until
 // told to go.
 class HoldingChild {
@@ -514,46 +310,18 @@ TEST(HostPlatform, OpensOfOneProcessNeverConflict) {
   if (again.ok()) other.close(again.value);
 }
 
-TEST(HostErrors, StatusFromErrnoTable) {
-  struct Row {
-    int error_number;
-    const char* name;
-    PlatformStatus status;
-  };
-  using K = FailureKind;
-  using F = DeviceFault;
-  const std::vector<Row> rows = {
-      {EIO, "EIO", PlatformStatus::critical(F::GeneralFailure)},
-      {EROFS, "EROFS", PlatformStatus::critical(F::WriteProtected)},
-      {ENOMEDIUM, "ENOMEDIUM", PlatformStatus::critical(F::DriveNotReady)},
-      {EMEDIUMTYPE, "EMEDIUMTYPE", PlatformStatus::critical(F::UnknownMedium)},
-      {ENXIO, "ENXIO", PlatformStatus::critical(F::UnknownUnit)},
-      {ENODEV, "ENODEV", PlatformStatus::critical(F::UnknownUnit)},
-      {ENOENT, "ENOENT", PlatformStatus::failed(K::FileNotFound)},
-      {ENOTDIR, "ENOTDIR", PlatformStatus::failed(K::PathNotFound)},
-      {ENAMETOOLONG, "ENAMETOOLONG", PlatformStatus::failed(K::PathNotFound)},
-      {ELOOP, "ELOOP", PlatformStatus::failed(K::PathNotFound)},
-      {EACCES, "EACCES", PlatformStatus::failed(K::AccessDenied)},
-      {EPERM, "EPERM", PlatformStatus::failed(K::AccessDenied)},
-      {EISDIR, "EISDIR", PlatformStatus::failed(K::AccessDenied)},
-      {EEXIST, "EEXIST", PlatformStatus::failed(K::AccessDenied)},
-      {ENOTEMPTY, "ENOTEMPTY", PlatformStatus::failed(K::AccessDenied)},
-      {EBUSY, "EBUSY", PlatformStatus::failed(K::SharingViolation)},
-      {ETXTBSY, "ETXTBSY", PlatformStatus::failed(K::SharingViolation)},
-      {EAGAIN, "EAGAIN", PlatformStatus::failed(K::LockViolation)},
-      {EMFILE, "EMFILE", PlatformStatus::failed(K::NoHandleFree)},
-      {ENFILE, "ENFILE", PlatformStatus::failed(K::NoHandleFree)},
-      {EXDEV, "EXDEV", PlatformStatus::failed(K::NotSameDevice)},
-      {ENOSPC, "ENOSPC", PlatformStatus::failed(K::NoDirectoryEntry)},
-      {EDQUOT, "EDQUOT", PlatformStatus::failed(K::NoDirectoryEntry)},
-      {EINVAL, "EINVAL (any other)", PlatformStatus::failed(K::AccessDenied)},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const PlatformStatus s = status_from_errno(row.error_number);
-    EXPECT_EQ(static_cast<int>(s.kind), static_cast<int>(row.status.kind));
-    EXPECT_EQ(static_cast<int>(s.fault), static_cast<int>(row.status.fault));
-    EXPECT_FALSE(s.ok());
+TEST(HostPlatform, AListingLockedElsewhereIsNotReplaced) {
+  test::ScriptedBoard s;
+  s.board.write("files.bbs", "another program's listing");
+  for (const int held : {EAGAIN, EACCES}) {
+    SCOPED_TRACE(held);
+    test::g_script.lock_errno = held;
+    const auto created = s.host.create_file("C:\\FILES.BBS");
+    EXPECT_EQ(created.status.kind, FailureKind::SharingViolation);
+    EXPECT_EQ(s.host.open_file("C:\\FILES.BBS", OpenAccess::WriteOnly).status.kind,
+              FailureKind::SharingViolation);
+    EXPECT_EQ(s.board.list(), Names{"files.bbs"});
+    EXPECT_EQ(s.board.read("files.bbs"), "another program's listing");
   }
 }
 

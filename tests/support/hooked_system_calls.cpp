@@ -24,7 +24,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 26;
+constexpr std::size_t kCalls = 40;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 }  // namespace
@@ -47,6 +47,8 @@ SystemCalls hooked_system_calls(SystemCallHook hook_to_call) {
   hook<&SystemCalls::lock_exclusive>(c, "lock_exclusive");
   hook<&SystemCalls::fstat>(c, "fstat");
   hook<&SystemCalls::fchmod>(c, "fchmod");
+  hook<&SystemCalls::descriptor_flags>(c, "descriptor_flags");
+  hook<&SystemCalls::duplicate_to>(c, "duplicate_to");
   hook<&SystemCalls::stat>(c, "stat");
   hook<&SystemCalls::may_write>(c, "may_write");
   hook<&SystemCalls::mount_of>(c, "mount_of");
@@ -58,6 +60,18 @@ SystemCalls hooked_system_calls(SystemCallHook hook_to_call) {
   hook<&SystemCalls::opendir>(c, "opendir");
   hook<&SystemCalls::readdir>(c, "readdir");
   hook<&SystemCalls::closedir>(c, "closedir");
+  hook<&SystemCalls::real_path>(c, "real_path");
+  hook<&SystemCalls::working_directory>(c, "working_directory");
+  hook<&SystemCalls::environment>(c, "environment");
+  hook<&SystemCalls::process_id>(c, "process_id");
+  hook<&SystemCalls::ignore_signal>(c, "ignore_signal");
+  hook<&SystemCalls::catch_signal>(c, "catch_signal");
+  hook<&SystemCalls::end_by_signal>(c, "end_by_signal");
+  hook<&SystemCalls::is_terminal>(c, "is_terminal");
+  hook<&SystemCalls::get_terminal_mode>(c, "get_terminal_mode");
+  hook<&SystemCalls::set_terminal_mode>(c, "set_terminal_mode");
+  hook<&SystemCalls::discard_typed_input>(c, "discard_typed_input");
+  hook<&SystemCalls::locale_codeset>(c, "locale_codeset");
   return c;
 }
 

@@ -1,0 +1,73 @@
+// The making and naming of new files. A new file is made where no directory search
+// can see it: without a name (O_TMPFILE) where the file system can hold one, else
+// under a hidden temporary name that is no valid 8.3 name, held by this run. It takes
+// its name, complete and on the disk, in one step: until then the name keeps what it
+// had, and a run cut off at any moment leaves nothing that a search can see. A
+// rename never replaces a name.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/system_calls.h"
+#include "platform/platform.h"
+
+namespace kestrune {
+
+// A file being written, and the name it is to take.
+struct NewFile {
+  std::string folder;
+  std::string name;       // the host name it takes
+  std::string key;        // the FullPath it was opened under
+  bool replaces = false;  // the name exists: the new file takes its place
+  mode_t mode = 0;        // the permission bits of the file it replaces
+  int guard = -1;         // the file it replaces, locked until then
+  std::string temporary;  // the path of its temporary name, if it has one
+};
+
+class NewFiles {
+ public:
+  explicit NewFiles(const SystemCalls& calls);
+  NewFiles(NewFiles&& other) noexcept;
+  NewFiles& operator=(NewFiles&&) = delete;
+  ~NewFiles();
+
+  // A new empty file for the folder, open for writing; its temporary name, if it has
+  // one, goes into `temporary`.
+  PlatformResult<int> make_in(const std::string& folder, std::string& temporary);
+  // The complete, flushed file takes its name: linked in where the name is free, or
+  // renamed from its temporary name; over the file it replaces, by one rename.
+  PlatformStatus give_name(int fd, NewFile& file);
+  // Gives up what the file holds besides its descriptor: its temporary name and the
+  // guard of the file it was to replace.
+  void release(NewFile& file);
+  // Renames without replacing; where the file system cannot, links and then unlinks.
+  PlatformStatus move_noreplace(const std::string& from, const std::string& to);
+
+ private:
+  int unnamed_file_in(const std::string& folder);
+  std::string temporary_path(const std::string& folder);
+  void drop_spares();
+
+  const SystemCalls* calls_;
+  bool unnamed_files_ = true;  // new files are made without a name (O_TMPFILE)
+  unsigned temporaries_made_ = 0;
+  // Unnamed files made ahead in one go, for new files anywhere in one mount: after a
+  // flush, the making of a file waits for the disk, so a batch pays that wait once.
+  struct Spares {
+    unsigned long long mount = 0;
+    std::vector<int> files;
+    std::size_t batch = 0;  // how many the last batch made
+  };
+  Spares spares_;
+};
+
+// Names of the temporary files that new files are written to where a folder cannot
+// hold a file without a name: hidden, and never a valid 8.3 name.
+inline constexpr std::string_view kTemporaryPrefix = ".kestrune-";
+inline constexpr std::string_view kTemporarySuffix = ".tmp";
+
+}  // namespace kestrune

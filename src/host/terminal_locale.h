@@ -1,0 +1,10 @@
+// Whether the terminal shows UTF-8, by the locale the environment names.
+#pragma once
+
+#include "host/system_calls.h"
+
+namespace kestrune {
+
+bool terminal_speaks_utf8(const SystemCalls& calls = posix_system_calls());
+
+}  // namespace kestrune

@@ -1,0 +1,64 @@
+// An open host file: the platform's pieces gathered into larger writes where their
+// disk space is reserved, and a full disk shown as the short count of a write.
+#include "host/host_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "support/scripted_system_calls.h"
+
+namespace kestrune {
+namespace {
+
+using test::bytes_of;
+using test::g_script;
+
+class HostFileTest : public ::testing::Test, protected test::ScriptedBoard {};
+
+TEST_F(HostFileTest, PiecesAreGatheredWhereTheirSpaceIsReserved) {
+  const auto created = host.create_file("C:\\OUT.TXT");
+  ASSERT_TRUE(created.ok());
+  const std::string block(512, 'x');
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(host.write(created.value, bytes_of(block)).value, 512u);
+  EXPECT_EQ(g_script.writes, 0) << "gathered, not yet written";
+  ASSERT_TRUE(host.close(created.value).ok());
+  EXPECT_EQ(g_script.writes, 1);
+  EXPECT_EQ(board.read("out.txt"), std::string(51200, 'x'));
+}
+
+TEST_F(HostFileTest, AFullDiskGivesTheShortCountAndNoFailure) {
+  const std::string block(512, 'x');
+  for (const int full : {ENOSPC, EDQUOT, EFBIG}) {
+    SCOPED_TRACE(full);
+    g_script = {};
+    g_script.reserve_errno = full;  // no space to reserve: each piece goes at once
+    const auto created = host.create_file("C:\\OUT.TXT");
+    ASSERT_TRUE(created.ok());
+    ASSERT_EQ(host.write(created.value, bytes_of(block)).value, 512u);
+    g_script.write_limit = 200;
+    g_script.write_errno = full;
+    const auto written = host.write(created.value, bytes_of(block));
+    EXPECT_TRUE(written.ok());
+    EXPECT_EQ(written.value, 200u);
+    g_script.write_limit = -1;
+    EXPECT_TRUE(host.close(created.value).ok());
+    EXPECT_EQ(board.read("out.txt"), std::string(712, 'x'));
+  }
+  // Any other refusal is a failure, with the count that got through.
+  g_script = {};
+  g_script.reserve_errno = EOPNOTSUPP;
+  const auto created = host.create_file("C:\\OUT.TXT");
+  ASSERT_TRUE(created.ok());
+  g_script.write_limit = 100;
+  g_script.write_errno = EIO;
+  const auto written = host.write(created.value, bytes_of(block));
+  EXPECT_EQ(written.value, 100u);
+  EXPECT_EQ(written.status.fault, DeviceFault::GeneralFailure);
+  host.discard(created.value);
+}
+
+}  // namespace
+}  // namespace kestrune

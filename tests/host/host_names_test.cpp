@@ -1,0 +1,133 @@
+// Names on the host: a FullPath resolved component by component without regard to
+// case, the letter case a new name takes, and the clean-up of temporary files left by
+// a run that was cut off.
+#include "host/host_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/host_platform.h"
+#include "support/read_through_platform.h"
+#include "support/scripted_system_calls.h"
+#include "support/test_support.h"
+
+namespace kestrune {
+namespace {
+
+using test::TempFolder;
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+using test::read_through;
+
+TEST(HostNames, NamesResolveWithoutRegardToCase) {
+  TempFolder board;
+  board.write("Bbs/Files.Bbs", "mixed");
+  board.write("twins/files.bbs", "lower");
+  board.write("twins/Files.bbs", "mixed");
+  board.write("twins/FILES.BBS", "upper");
+  board.write("dirs/area/x.txt", "in the folder");
+  board.write("dirs/AREA", "a file");
+  board.write("dirs/area2/x.txt", "lower folder");
+  board.write("dirs/AREA2/x.txt", "upper folder");
+  board.write("longfilename.txt", "long");
+  board.write("abcdefghij", "nine and more");
+  board.write("\xe9t\xe9.txt", "high bytes");
+  const std::string root = board.path().string();
+  HostPlatform p({{'C', root}}, root);
+
+  struct Row {
+    std::string full_name;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"C:\\BBS\\FILES.BBS", "mixed"},
+      {"C:/BBS/FILES.BBS", "mixed"},
+      {"C:\\TWINS\\FILES.BBS", "upper"},
+      {"C:\\DIRS\\AREA\\X.TXT", "in the folder"},
+      {"C:\\DIRS\\AREA", "a file"},
+      {"C:\\DIRS\\AREA2\\X.TXT", "upper folder"},
+      {"C:\\LONGFILENAME.TXT", "long"},
+      {"C:\\ABCDEFGH.IJ", "kind 2"},
+      {"C:\\\xe9T\xe9.TXT", "high bytes"},
+      {"C:\\\xc9T\xc9.TXT", "kind 2"},
+      {"C:\\BBS\\NOPE.BBS", "kind 2"},
+      {"C:\\NOPE\\FILES.BBS", "kind 3"},
+      {"C:\\BBS\\FILES.BBS\\X", "kind 3"},
+      {"C:\\BBS\\\\FILES.BBS", "kind 3"},
+      {"C:\\BBS\\.\\FILES.BBS", "kind 3"},
+      {"C:\\BBS\\..\\BBS\\FILES.BBS", "kind 3"},
+      {"C:\\..\\" + fs::path(root).filename().string() + "\\BBS\\FILES.BBS", "kind 3"},
+      {"Q:\\BBS\\FILES.BBS", "kind 3"},
+      {"C:\\BBS", "kind 5"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(test::printable(row.full_name));
+    EXPECT_EQ(read_through(p, row.full_name), row.expected);
+  }
+}
+
+TEST(HostNames, NewNamesTakeTheCaseLastSeenAtTheirPath) {
+  TempFolder board;
+  board.write("OPENED.TXT", "x");
+  board.write("GONE.TXT", "x");
+  board.write("Mixed.Txt", "x");
+  const std::string root = board.path().string();
+  HostPlatform p({{'C', root}}, root);
+
+  const auto opened = p.open_file("C:\\OPENED.TXT", OpenAccess::ReadOnly);
+  ASSERT_TRUE(opened.ok());
+  p.close(opened.value);
+  EXPECT_TRUE(p.delete_file("C:\\OPENED.TXT").ok());
+  EXPECT_TRUE(p.delete_file("C:\\GONE.TXT").ok());
+  EXPECT_TRUE(p.rename_file("C:\\MIXED.TXT", "C:\\OTHER.TXT").ok());
+  for (const char* name : {"C:\\OPENED.TXT", "C:\\GONE.TXT", "C:\\MIXED.TXT", "C:\\NEW.TXT"}) {
+    const auto created = p.create_file(name);
+    ASSERT_TRUE(created.ok()) << name;
+    p.close(created.value);
+  }
+  EXPECT_EQ(board.list(), (Names{"GONE.TXT", "Mixed.Txt", "OPENED.TXT", "Other.Txt", "new.txt"}));
+}
+
+TEST(StyledLike, TakesTheModelsCasePositionByPosition) {
+  struct Row {
+    std::string component;
+    std::string model;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"FILES.BAK", "FILES.BBS", "FILES.BAK"}, {"FILES.BAK", "files.bbs", "files.bak"},
+      {"FILES.BAK", "Files.bbs", "Files.bak"}, {"FILES.BAK", "fILES.bbs", "fILES.bak"},
+      {"NEWFILES.BAK", "Ab", "Newfiles.bak"},  {"A1B.TXT", "x", "a1b.txt"},
+      {"FILES.BAK", "1234", "files.bak"},      {"FILES.BAK", "", "files.bak"},
+      {"\xe9T.TXT", "AB", "\xe9T.TXT"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.component + " like " + row.model);
+    EXPECT_EQ(styled_like(row.component, row.model), row.expected);
+  }
+}
+
+TEST(HostNames, ATemporaryFileLeftByAnEndedRunGoesWhenItsFolderIsRead) {
+  test::ScriptedBoard s;
+  s.board.write("area/.kestrune-99999-1.tmp", "half a listing");
+  s.board.write("area/files.bbs", "listing");
+  HostPlatform next({{'C', s.board.path().string()}}, s.board.path().string(), s.calls);
+  DirectorySearch search;
+  EXPECT_TRUE(next.find_first("C:\\AREA\\*.*", search).ok());
+  EXPECT_EQ(s.board.list("area"), Names{"files.bbs"});
+
+  // One still held by a run that is writing it stays.
+  test::g_script.unnamed_errno = EOPNOTSUPP;
+  const auto writing = s.host.create_file("C:\\AREA\\FILES.BAK");
+  ASSERT_TRUE(writing.ok());
+  HostPlatform other({{'C', s.board.path().string()}}, s.board.path().string(), s.calls);
+  EXPECT_TRUE(other.find_first("C:\\AREA\\*.*", search).ok());
+  EXPECT_EQ(s.board.list("area").size(), 2u);
+  s.host.discard(writing.value);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,154 @@
+// The host's system calls with a script in front of the real ones: the tests of the
+// host's units make it meet, on demand, what the machine does not give when asked
+// (a full disk, a file system that cannot rename without replacing or hold a file
+// without a name, a lock held elsewhere, a failing flush), and read the order in which
+// a new file is flushed, named and its folder flushed. The calls are plain functions,
+// so their script is one global; each test sets the parts it needs.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/host_platform.h"
+#include "host/system_calls.h"
+#include "support/temp_folder.h"
+
+namespace kestrune::test {
+
+struct Script {
+  ssize_t write_limit = -1;  // writes take at most this many bytes in all, then...
+  int write_errno = 0;       // ...the next one fails with this
+  int reserve_errno = 0;     // fallocate fails with this
+  int rename_errno = 0;      // rename_noreplace fails with this
+  int unlink_errno = 0;      // the next unlink fails with this
+  int lock_errno = 0;        // set_lock fails with this
+  int datasync_errno = 0;    // fdatasync fails with this
+  int unnamed_errno = 0;     // an open with O_TMPFILE fails with this
+  int may_write_errno = 0;   // may_write answers no with this
+  int writes = 0;
+  std::vector<std::string> log;  // the calls that give names, flush or create
+};
+inline Script g_script;
+
+namespace scripted {
+
+inline const SystemCalls& real() {
+  return posix_system_calls();
+}
+inline int fail_with(int error_number) {
+  errno = error_number;
+  return -1;
+}
+
+inline ssize_t write(int fd, const void* bytes, size_t count) {
+  ++g_script.writes;
+  if (g_script.write_limit == 0) return fail_with(g_script.write_errno);
+  if (g_script.write_limit > 0 && static_cast<size_t>(g_script.write_limit) < count) {
+    count = static_cast<size_t>(g_script.write_limit);
+  }
+  const ssize_t n = real().write(fd, bytes, count);
+  if (g_script.write_limit > 0) g_script.write_limit -= n;
+  return n;
+}
+inline int reserve(int fd, off_t offset, off_t length) {
+  if (g_script.reserve_errno != 0) return fail_with(g_script.reserve_errno);
+  return real().fallocate(fd, offset, length);
+}
+inline int open(const char* path, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    g_script.log.push_back("open unnamed");
+    if (g_script.unnamed_errno != 0) return fail_with(g_script.unnamed_errno);
+  } else if ((flags & O_CREAT) != 0) {
+    g_script.log.push_back("create");
+  }
+  return real().open(path, flags, mode);
+}
+inline int rename_noreplace(const char* from, const char* to) {
+  g_script.log.push_back("rename");
+  if (g_script.rename_errno != 0) return fail_with(g_script.rename_errno);
+  return real().rename_noreplace(from, to);
+}
+inline int may_write(const char* path) {
+  if (g_script.may_write_errno != 0) return fail_with(g_script.may_write_errno);
+  return real().may_write(path);
+}
+inline int rename_replace(const char* from, const char* to) {
+  g_script.log.push_back("rename over");
+  return real().rename_replace(from, to);
+}
+inline int link(const char* from, const char* to) {
+  g_script.log.push_back("link");
+  return real().link(from, to);
+}
+inline int link_open_file(int fd, const char* to) {
+  g_script.log.push_back("link open file");
+  return real().link_open_file(fd, to);
+}
+inline int unlink(const char* path) {
+  g_script.log.push_back("unlink");
+  if (g_script.unlink_errno != 0) {
+    const int error_number = g_script.unlink_errno;
+    g_script.unlink_errno = 0;  // once: the clean-up after it must work
+    return fail_with(error_number);
+  }
+  return real().unlink(path);
+}
+inline int set_lock(int fd, struct flock* lock) {
+  if (g_script.lock_errno != 0) return fail_with(g_script.lock_errno);
+  return real().set_lock(fd, lock);
+}
+inline int datasync(int fd) {
+  g_script.log.push_back("fdatasync");
+  if (g_script.datasync_errno != 0) return fail_with(g_script.datasync_errno);
+  return real().fdatasync(fd);
+}
+inline int sync_file_system(int fd) {
+  g_script.log.push_back("syncfs");
+  return real().sync_file_system(fd);
+}
+
+}  // namespace scripted
+
+// The real calls with the script in front of those it knows; the script starts empty.
+inline SystemCalls scripted_system_calls() {
+  g_script = {};
+  SystemCalls calls = posix_system_calls();
+  calls.open = scripted::open;
+  calls.write = scripted::write;
+  calls.fallocate = scripted::reserve;
+  calls.rename_noreplace = scripted::rename_noreplace;
+  calls.rename_replace = scripted::rename_replace;
+  calls.may_write = scripted::may_write;
+  calls.link = scripted::link;
+  calls.link_open_file = scripted::link_open_file;
+  calls.unlink = scripted::unlink;
+  calls.set_lock = scripted::set_lock;
+  calls.fdatasync = scripted::datasync;
+  calls.sync_file_system = scripted::sync_file_system;
+  return calls;
+}
+
+inline std::span<const std::uint8_t> bytes_of(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A board mapped as drive C on a host that makes the scripted calls.
+struct ScriptedBoard {
+  TempFolder board;
+  SystemCalls calls = scripted_system_calls();
+  HostPlatform host{{{'C', board.path().string()}}, board.path().string(), calls};
+
+  // Writes the bytes through a new file of that name and closes it.
+  PlatformStatus write_file(const char* full_name, const std::string& bytes) {
+    const auto created = host.create_file(full_name);
+    if (!created.ok()) return created.status;
+    const auto written = host.write(created.value, bytes_of(bytes));
+    if (!written.ok()) return written.status;
+    return host.close(created.value);
+  }
+};
+
+}  // namespace kestrune::test
