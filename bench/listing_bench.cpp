@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "files/channels.h"
+#include "console/stream_console.h"
+#include "files/opening_and_closing.h"
 #include "files/text_output.h"
 #include "host/host_platform.h"
 #include "listing/listing_reader.h"
@@ -70,7 +71,7 @@ Area& area() {
 void BM_SortOneArea(benchmark::State& state) {
   HostPlatform host({{'C', area().root.string()}}, area().root.string());
   NullOutput out;
-  Console console(out, true);
+  StreamConsole console(out);
   FakeKeyboard keyboard;
   EntryTable table;
   for (auto _ : state) {

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
+#include "console/stream_console.h"
 #include "errors/run_error.h"
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 #include "listing/listing_reader.h"
 #include "listing/listing_writer.h"
 #include "order/entry_order.h"
@@ -55,7 +55,7 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
                   const std::string& in_bytes, bool lf_ends_lines) {
   using namespace kestrune;
   NullOutput screen;
-  Console console(screen, true);
+  StreamConsole console(screen);
   FakeKeyboard keyboard;
   Runtime rt(platform, console, keyboard, RunSettings{.lf_ends_lines = lf_ends_lines});
   EntryTable table;

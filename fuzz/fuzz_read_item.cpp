@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
+#include "console/stream_console.h"
 #include "errors/run_error.h"
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 #include "files/text_input.h"
 #include "platform/bytes.h"
 #include "platform/keyboard.h"
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::MemoryPlatform platform;
     platform.files["C:\\OPUS\\KESTRUNE.CTL"].assign(reinterpret_cast<const char*>(data), size);
     test::NullOutput out;
-    Console console(out, true);
+    StreamConsole console(out);
     test::FakeKeyboard keyboard;
     Runtime rt(platform, console, keyboard, RunSettings{.lf_ends_lines = lf_ends_lines});
     open_channel(rt.channels, "c:\\opus\\kestrune.ctl", 1, -1, 1);

@@ -5,8 +5,9 @@
 
 #include "app/command_line.h"
 #include "console/console.h"
-#include "console/stream_output.h"
-#include "console/terminal_output.h"
+#include "console/screen_console.h"
+#include "console/stream_console.h"
+#include "console/terminal_renderer.h"
 #include "errors/error_report.h"
 #include "host/host_platform.h"
 #include "host/standard_streams.h"
@@ -32,9 +33,10 @@ kestrune::RunOutcome run_on_host(const kestrune::RunSettings& settings) {
   DescriptorStream standard_error(kStandardError);
   // A fatal signal shows the terminal's cursor again, which the run hides.
   if (!redirected) guard_cursor(kStandardOutput);
-  StreamOutput stream(standard_output);
-  TerminalOutput terminal(standard_output, !redirected && terminal_speaks_utf8());
-  Console console(redirected ? static_cast<ConsoleOutput&>(stream) : terminal, redirected);
+  StreamConsole stream(standard_output);
+  TerminalRenderer terminal(standard_output, !redirected && terminal_speaks_utf8());
+  ScreenConsole screen(terminal);
+  Console& console = redirected ? static_cast<Console&>(stream) : screen;
   TerminalKeyboard keyboard(kStandardInput);
   StandardErrorWarnings warnings(standard_error, !redirected);
   Runtime rt(platform, console, keyboard, settings, &warnings);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -28,5 +29,16 @@ std::uint16_t run_error_for(FileOperation operation, const PlatformStatus& statu
 
 // Raises the RunError of a failed call.
 [[noreturn]] void raise_for(FileOperation operation, const PlatformStatus& status);
+
+// Raises the RunError of the call when it failed; returns when it succeeded.
+inline void raise_if_failed(FileOperation operation, const PlatformStatus& status) {
+  if (!status.ok()) raise_for(operation, status);
+}
+// The value of a call that succeeded; raises the RunError of the call when it failed.
+template <class T>
+T raise_if_failed(FileOperation operation, PlatformResult<T> result) {
+  raise_if_failed(operation, result.status);
+  return std::move(result.value);
+}
 
 }  // namespace kestrune

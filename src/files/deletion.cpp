@@ -1,6 +1,7 @@
 #include "files/deletion.h"
 
 #include <string>
+#include <utility>
 
 #include "errors/failure_table.h"
 #include "files/full_path.h"
@@ -23,15 +24,16 @@ void delete_matching(ChannelTable& channels, std::string_view name) {
   Platform& platform = channels.platform();
   const FullPath pattern = make_full_path(platform, name);
   DirectorySearch search;
-  auto match = platform.find_first(pattern.text, search);
-  if (!match.ok()) raise_for(FileOperation::Search, match.status);
-  do {
-    const std::string full_name = std::string(pattern.directory()) + match.value;
+  std::string match =
+      raise_if_failed(FileOperation::Search, platform.find_first(pattern.text, search));
+  for (;;) {
+    const std::string full_name = std::string(pattern.directory()) + match;
     ensure_not_open(channels, full_name);
-    const PlatformStatus deleted = platform.delete_file(full_name);
-    if (!deleted.ok()) raise_for(FileOperation::Delete, deleted);
-    match = platform.find_next(search);
-  } while (found(match));
+    raise_if_failed(FileOperation::Delete, platform.delete_file(full_name));
+    auto next = platform.find_next(search);
+    if (!found(next)) return;
+    match = std::move(next.value);
+  }
 }
 
 bool any_file_matches(Platform& platform, std::string_view name) {

@@ -15,8 +15,7 @@ void rename_file(ChannelTable& channels, std::string_view old_name, std::string_
   if (to.has_wildcard) raise_run_error(err::kBadFileName);
   ensure_not_open(channels, to.text);
 
-  const PlatformStatus renamed = platform.rename_file(from.text, to.text);
-  if (!renamed.ok()) raise_for(FileOperation::Rename, renamed);
+  raise_if_failed(FileOperation::Rename, platform.rename_file(from.text, to.text));
 }
 
 }  // namespace kestrune

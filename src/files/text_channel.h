@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "files/owned_file.h"
 
 namespace kestrune {
 
@@ -15,33 +15,11 @@ inline constexpr std::size_t kTransferBlock = 512;
 inline constexpr int kMaxChannel = 255;
 inline constexpr std::size_t kScanSlack = 16;
 
+// The modes of an open channel, numbered as `open_channel` takes them.
 enum class ChannelMode : std::uint8_t { Input = 1, Output = 2 };
-
-// A platform file handle that is given up when its owner goes away without closing
-// it: a file open for writing then never takes its name.
-class OwnedFile {
- public:
-  OwnedFile(Platform& platform, FileHandle handle) : platform_(&platform), handle_(handle) {}
-  OwnedFile(OwnedFile&& other) noexcept : platform_(other.platform_), handle_(other.release()) {}
-  OwnedFile(const OwnedFile&) = delete;
-  OwnedFile& operator=(const OwnedFile&) = delete;
-  OwnedFile& operator=(OwnedFile&&) = delete;
-  ~OwnedFile() {
-    if (handle_ != kNoHandle) platform_->discard(handle_);
-  }
-  FileHandle get() const { return handle_; }
-  Platform& platform() const { return *platform_; }
-  // Hands the handle over to an explicit close.
-  FileHandle release() {
-    const FileHandle h = handle_;
-    handle_ = kNoHandle;
-    return h;
-  }
-
- private:
-  Platform* platform_;
-  FileHandle handle_;
-};
+constexpr int mode_number(ChannelMode mode) {
+  return static_cast<int>(mode);
+}
 
 struct TextChannel {
   TextChannel(int n, ChannelMode m, OwnedFile&& f, std::string full, std::size_t size)

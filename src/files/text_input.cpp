@@ -85,7 +85,7 @@ class Gathered {
 // After a CR that ends a line or item: an LF directly after it goes with it.
 void consume_lf_after_cr(TextChannel& channel) {
   const auto next = next_byte(channel);
-  if (next && *next != kLf) push_back(channel);
+  if (next && *next != kLf) unread_byte(channel);
 }
 
 }  // namespace
@@ -98,9 +98,8 @@ TextChannel& input_channel(const ChannelTable& channels, int number, std::uint16
 }
 
 FileHandle open_input_file(Platform& platform, std::string_view full_name) {
-  const auto opened = platform.open_file(full_name, OpenAccess::ReadOnly);
-  if (!opened.ok()) raise_for(FileOperation::OpenForInput, opened.status);
-  return opened.value;
+  return raise_if_failed(FileOperation::OpenForInput,
+                         platform.open_file(full_name, OpenAccess::ReadOnly));
 }
 
 void close_input_channel(ChannelTable& channels, int number) {
@@ -108,20 +107,18 @@ void close_input_channel(ChannelTable& channels, int number) {
   Platform& platform = channel.file.platform();
   const FileHandle handle = channel.file.release();
   channels.remove(number);
-  const PlatformStatus closed = platform.close(handle);
-  if (!closed.ok()) raise_for(FileOperation::Transfer, closed);
+  raise_if_failed(FileOperation::Transfer, platform.close(handle));
 }
 
 std::optional<std::uint8_t> next_byte(TextChannel& channel) {
   if (channel.at_end) return std::nullopt;
   if (channel.position >= channel.fill) {
     const std::span<std::uint8_t> into(channel.block.data(), channel.block_size);
-    const auto got = channel.file.platform().read(channel.file.get(), into);
-    if (!got.ok()) raise_for(FileOperation::Transfer, got.status);
-    channel.fill = got.value;
+    channel.fill = raise_if_failed(FileOperation::Transfer,
+                                   channel.file.platform().read(channel.file.get(), into));
     channel.block[channel.fill] = kNul;
     channel.position = 0;
-    if (got.value == 0) {
+    if (channel.fill == 0) {
       channel.at_end = true;
       return std::nullopt;
     }
@@ -141,7 +138,7 @@ int end_of_file(const ChannelTable& channels, int number) {
 
 int end_of_file(TextChannel& channel) {
   if (channel.at_end || !next_byte(channel)) return -1;
-  push_back(channel);
+  unread_byte(channel);
   return 0;
 }
 
@@ -216,7 +213,7 @@ void read_item(const ChannelTable& channels, int number, std::string& target) {
       if (byte && *byte == kCr) {
         consume_lf_after_cr(channel);
       } else if (byte && *byte != kComma && !(*byte == kLf && channel.lf_ends_lines)) {
-        push_back(channel);
+        unread_byte(channel);
       }
     }
     value = item.bytes().substr(1);

@@ -22,8 +22,9 @@ TextChannel& input_channel(const ChannelTable& channels, int number, std::uint16
 // The next byte of the text, or nothing at its end (the end of the file or its
 // first Ctrl-Z, which is never delivered).
 std::optional<std::uint8_t> next_byte(TextChannel& channel);
-// Hands the byte just delivered back.
-inline void push_back(TextChannel& channel) {
+// Hands the byte just delivered back, so that the next `next_byte` delivers it again
+// (one byte deep).
+inline void unread_byte(TextChannel& channel) {
   --channel.position;
 }
 

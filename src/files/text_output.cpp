@@ -18,8 +18,7 @@ namespace {
 bool write_out(TextChannel& channel) {
   Platform& platform = channel.file.platform();
   if (channel.pending_truncation) {
-    const auto cut = platform.write(channel.file.get(), {});
-    if (!cut.ok()) raise_for(FileOperation::Transfer, cut.status);
+    raise_if_failed(FileOperation::Transfer, platform.write(channel.file.get(), {}));
     channel.pending_truncation = false;
   }
   if (channel.fill == 0) return true;
@@ -67,9 +66,7 @@ FileHandle open_output_file(Platform& platform, std::string_view full_name) {
   }
   // The new file is written under the handle of its creation: closed and opened
   // again, it would stand empty under its name until the listing is complete.
-  const auto created = platform.create_file(full_name);
-  if (!created.ok()) raise_for(FileOperation::OpenForOutput, created.status);
-  return created.value;
+  return raise_if_failed(FileOperation::OpenForOutput, platform.create_file(full_name));
 }
 
 void close_output_channel(ChannelTable& channels, int number) {
@@ -83,12 +80,11 @@ void close_output_channel(ChannelTable& channels, int number) {
   }
   if (!complete) drop_for_disk_full(channels, number);
   Platform& platform = channel.file.platform();
-  const auto end = platform.seek_to_end(channel.file.get());
-  if (!end.ok()) raise_for(FileOperation::SeekToEnd, end.status);  // the channel stays open
+  // A failure here leaves the channel open.
+  raise_if_failed(FileOperation::SeekToEnd, platform.seek_to_end(channel.file.get()));
   const FileHandle handle = channel.file.release();
   channels.remove(number);
-  const PlatformStatus closed = platform.close(handle);
-  if (!closed.ok()) raise_for(FileOperation::Transfer, closed);
+  raise_if_failed(FileOperation::Transfer, platform.close(handle));
 }
 
 void select_output(ChannelTable& channels, int number) {

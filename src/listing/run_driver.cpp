@@ -3,9 +3,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "files/channels.h"
 #include "files/deletion.h"
 #include "files/full_path.h"
+#include "files/opening_and_closing.h"
 #include "files/renaming.h"
 #include "files/text_input.h"
 #include "listing/listing_reader.h"

@@ -4,7 +4,7 @@
 
 #include "errors/error_report.h"
 #include "errors/failure_table.h"
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 #include "runtime/runtime.h"
 
 namespace kestrune {

@@ -15,8 +15,8 @@
 
 #include "errors/message_table.h"
 #include "errors/run_error.h"
-#include "files/channels.h"
 #include "files/deletion.h"
+#include "files/opening_and_closing.h"
 #include "files/renaming.h"
 #include "files/text_input.h"
 #include "files/text_output.h"

@@ -1,5 +1,5 @@
 // The channel table itself: the numbers it reports and the files it owns.
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 
 #include <gtest/gtest.h>
 

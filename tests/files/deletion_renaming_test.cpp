@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 #include "files/renaming.h"
 #include "support/test_support.h"
 

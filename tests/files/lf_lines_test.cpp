@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 #include "files/text_input.h"
 #include "support/test_support.h"
 
@@ -29,7 +29,7 @@ struct Reads {
 Reads read_all(const std::string& bytes, bool lf_ends_lines, bool items) {
   TempFolder board;
   board.write("in.txt", bytes);
-  BoardRuntime b(board, true, RunSettings{.lf_ends_lines = lf_ends_lines});
+  BoardRuntime b(board, RunSettings{.lf_ends_lines = lf_ends_lines});
   open_for_input(b.rt.channels, "in.txt", kChannel);
   Reads reads;
   while (end_of_file(b.rt.channels, kChannel) == 0) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 #include "platform/bytes.h"
 #include "support/line_rules.h"
 #include "support/test_support.h"

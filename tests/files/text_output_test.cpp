@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 #include "files/text_input.h"
 #include "runtime/write_text.h"
 #include "support/test_support.h"

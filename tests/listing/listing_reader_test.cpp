@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 #include "order/entry_table.h"
 #include "platform/bytes.h"
 #include "support/test_support.h"

@@ -54,7 +54,7 @@ BoardAfter run_board(const std::string& control_file, RunSettings settings, bool
   TempFolder board;
   make_board(board, control_file);
   RecordingWarnings warnings;
-  BoardRuntime b(board, true, settings, capture ? &warnings : nullptr);
+  BoardRuntime b(board, settings, capture ? &warnings : nullptr);
   BoardAfter after{run(b.rt),
                    b.output.bytes(),
                    warnings.lines,
@@ -102,7 +102,7 @@ TEST(LoneLfWarning, AListingWhoseLinesRunPastTheLimitWarnsAsTheRunEnds) {
     listing += "FILE.ZIP  an entry of a Unix listing\n";
   board.write("big/files.bbs", listing);
   RecordingWarnings warnings;
-  BoardRuntime b(board, true, {}, &warnings);
+  BoardRuntime b(board, {}, &warnings);
   EXPECT_EQ(run(b.rt), RunOutcome::EndedWithReport);
   EXPECT_EQ(warnings.lines, std::vector<std::string>{warning_for("c:\\big\\files.bbs")});
   EXPECT_NE(b.output.bytes().find(

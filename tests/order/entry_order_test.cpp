@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 #include "listing/listing_writer.h"
 #include "order/entry_table.h"
 #include "order/sort_key.h"

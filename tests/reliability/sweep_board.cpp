@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <random>
 
-#include "console/console.h"
+#include "console/stream_console.h"
 #include "host/dos_wildcard.h"
 #include "listing/run_driver.h"
 #include "platform/bytes.h"
@@ -125,7 +125,7 @@ std::string SweepBoard::check_sorted(const TempFolder& folder) const {
 
 std::string run_in_process(Platform& platform) {
   RecordingOutput output;
-  Console console(output, true);
+  StreamConsole console(output);
   FakeKeyboard keyboard;
   Runtime rt(platform, console, keyboard);
   run(rt);

@@ -1,31 +1,47 @@
-// Console outputs and keyboards for runs that have no terminal: one that drops
-// everything, and one that records what a test needs to see.
+// Console outputs and keyboards for runs that have no terminal: a stream that drops
+// everything, one that records it, a renderer that counts what it is shown, and a
+// keyboard that never waits.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "console/console.h"
+#include "console/screen_renderer.h"
 #include "platform/keyboard.h"
+#include "platform/output_stream.h"
 
 namespace kestrune::test {
 
-class NullOutput : public ConsoleOutput {
+class NullOutput : public OutputStream {
  public:
-  void stream(std::string_view) override {}
-  void show(const ConsoleGrid&, bool) override {}
+  void write(std::string_view) override {}
 };
 
-// Keeps the redirected stream and counts the final grid updates.
-class RecordingOutput : public ConsoleOutput {
+// Keeps every byte written.
+class RecordingOutput : public OutputStream {
  public:
-  void stream(std::string_view bytes) override { bytes_ += bytes; }
-  void show(const ConsoleGrid&, bool final) override { finals_ += final ? 1 : 0; }
+  void write(std::string_view bytes) override { bytes_ += bytes; }
   const std::string& bytes() const { return bytes_; }
-  int finals() const { return finals_; }
+  // The bytes written since the last call.
+  std::string take() { return std::exchange(bytes_, {}); }
 
  private:
   std::string bytes_;
+};
+
+// Counts the grid updates it is shown, and the final ones among them.
+class CountingRenderer : public ScreenRenderer {
+ public:
+  void show(const ConsoleGrid&, bool final) override {
+    ++shows_;
+    finals_ += final ? 1 : 0;
+  }
+  int shows() const { return shows_; }
+  int finals() const { return finals_; }
+
+ private:
+  int shows_ = 0;
   int finals_ = 0;
 };
 

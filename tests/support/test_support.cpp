@@ -20,11 +20,10 @@ namespace kestrune::test {
 
 namespace fs = std::filesystem;
 
-BoardRuntime::BoardRuntime(const TempFolder& board, bool redirected, const RunSettings& settings,
-                           Warnings* warnings)
+BoardRuntime::BoardRuntime(const TempFolder& board, const RunSettings& settings, Warnings* warnings)
     : host({{'C', board.path().string()}}, board.path().string()),
       platform(host),
-      console(output, redirected),
+      console(output),
       rt(platform, console, keyboard, settings, warnings) {}
 
 namespace {

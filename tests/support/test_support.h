@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/stream_console.h"
 #include "host/host_platform.h"
 #include "runtime/runtime.h"
 #include "support/console_doubles.h"
@@ -22,13 +22,13 @@ namespace kestrune::test {
 // A runtime on a temporary board mapped as drive C (working directory: its root),
 // through a fault-injecting platform that injects nothing until told to.
 struct BoardRuntime {
-  explicit BoardRuntime(const TempFolder& board, bool redirected = true,
-                        const RunSettings& settings = {}, Warnings* warnings = nullptr);
+  explicit BoardRuntime(const TempFolder& board, const RunSettings& settings = {},
+                        Warnings* warnings = nullptr);
 
   HostPlatform host;
   FaultyPlatform platform;
-  RecordingOutput output;
-  Console console;
+  RecordingOutput output;  // the redirected screen stream
+  StreamConsole console;
   FakeKeyboard keyboard;
   Runtime rt;
 };

@@ -1,4 +1,4 @@
-// Opening and closing TextChannels.
+// Opening and closing TextChannels: `open_channel`, `close_channels`.
 #pragma once
 
 #include <initializer_list>
@@ -9,11 +9,9 @@
 namespace kestrune {
 
 inline constexpr int kDefaultRecordLength = -1;
-inline constexpr int kInputMode = 1;
-inline constexpr int kOutputMode = 2;
 
-// Opens the named file on the channel with every check of its arguments: mode 1
-// for input, 2 for output; record length -1 for the 512-byte default.
+// Opens the named file on the channel with every check of its arguments: the mode is
+// a ChannelMode's number (1 input, 2 output); record length -1 for the 512-byte default.
 void open_channel(ChannelTable& channels, std::string_view name, int number, int record_length,
                   int mode);
 // The opens the program makes: the default record length, input or output.

@@ -1,4 +1,4 @@
-#include "console/terminal_output.h"
+#include "console/terminal_renderer.h"
 
 #include <algorithm>
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace kestrune {
 
-void TerminalOutput::append_glyph(std::string& out, std::uint8_t byte) const {
+void TerminalRenderer::append_glyph(std::string& out, std::uint8_t byte) const {
   if (utf8_) {
     out += cp437_glyph(byte);
   } else {
@@ -15,7 +15,7 @@ void TerminalOutput::append_glyph(std::string& out, std::uint8_t byte) const {
   }
 }
 
-void TerminalOutput::show(const ConsoleGrid& grid, bool final) {
+void TerminalRenderer::show(const ConsoleGrid& grid, bool final) {
   std::string out;
   if (shown_.empty()) {
     // First use: hide the cursor, take the standard attribute and clear.

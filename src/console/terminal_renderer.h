@@ -1,20 +1,20 @@
-// Console output on a terminal: the grid drawn with ECMA-48 (VT100) sequences.
+// TerminalRenderer: the screen drawn on a terminal with ECMA-48 (VT100) sequences.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/console_grid.h"
+#include "console/screen_renderer.h"
 #include "platform/output_stream.h"
 
 namespace kestrune {
 
 // Draws the grid at the terminal's top-left, sending only the cells that changed.
-class TerminalOutput : public ConsoleOutput {
+class TerminalRenderer final : public ScreenRenderer {
  public:
-  TerminalOutput(OutputStream& out, bool utf8) : out_(out), utf8_(utf8) {}
-  void stream(std::string_view) override {}
+  TerminalRenderer(OutputStream& out, bool utf8) : out_(out), utf8_(utf8) {}
   void show(const ConsoleGrid& grid, bool final) override;
 
  private:

@@ -1,4 +1,4 @@
-#include "files/channels.h"
+#include "files/opening_and_closing.h"
 
 #include <memory>
 #include <new>
@@ -27,20 +27,22 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, int
                                      ? kTransferBlock
                                      : static_cast<std::size_t>(record_length);
 
+  if (mode != mode_number(ChannelMode::Input) && mode != mode_number(ChannelMode::Output)) {
+    raise_run_error(err::kIllegalFunctionCall);
+  }
+  const auto channel_mode = static_cast<ChannelMode>(mode);
   FileHandle handle = kNoHandle;
-  if (mode == kInputMode) {
+  if (channel_mode == ChannelMode::Input) {
     handle = open_input_file(platform, path.text);
-  } else if (mode == kOutputMode) {
+  } else {
     ensure_not_open(channels, path.text);
     handle = open_output_file(platform, path.text);
-  } else {
-    raise_run_error(err::kIllegalFunctionCall);
   }
   OwnedFile file(platform, handle);
   try {
-    auto channel = std::make_unique<TextChannel>(number, static_cast<ChannelMode>(mode),
-                                                 std::move(file), path.text, block_size);
-    channel->pending_truncation = channel->mode == ChannelMode::Output;
+    auto channel =
+        std::make_unique<TextChannel>(number, channel_mode, std::move(file), path.text, block_size);
+    channel->pending_truncation = channel_mode == ChannelMode::Output;
     channels.add(std::move(channel));
   } catch (const std::bad_alloc&) {
     raise_run_error(err::kOutOfMemory);
@@ -48,18 +50,18 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, int
 }
 
 void open_for_input(ChannelTable& channels, std::string_view name, int number) {
-  open_channel(channels, name, number, kDefaultRecordLength, kInputMode);
+  open_channel(channels, name, number, kDefaultRecordLength, mode_number(ChannelMode::Input));
 }
 
 void open_for_output(ChannelTable& channels, std::string_view name, int number) {
-  open_channel(channels, name, number, kDefaultRecordLength, kOutputMode);
+  open_channel(channels, name, number, kDefaultRecordLength, mode_number(ChannelMode::Output));
 }
 
 void hold_for_this_run(ChannelTable& channels, int number) {
   const TextChannel* channel = channels.find(number);
   if (channel == nullptr) raise_run_error(err::kBadFileNameOrNumber);
-  const PlatformStatus held = channels.platform().hold_for_run(channel->file.get());
-  if (!held.ok()) raise_for(FileOperation::OpenForInput, held);
+  raise_if_failed(FileOperation::OpenForInput,
+                  channels.platform().hold_for_run(channel->file.get()));
 }
 
 void close_channel(ChannelTable& channels, int number) {

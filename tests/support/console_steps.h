@@ -1,0 +1,19 @@
+// The screen steps of the run as the console tests replay them.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+
+namespace kestrune::test {
+
+// The progress line of one area: "Sorting " at row 15, column 10, the path, 10 spaces
+// and the line end.
+inline void write_progress_line(Console& console, const std::string& path) {
+  console.move_cursor(15, 10);
+  console.write_text("Sorting ", false);
+  console.write_text(path, false);
+  console.write_text(spaces(10), true);
+}
+
+}  // namespace kestrune::test
