@@ -15,11 +15,8 @@ namespace kestrune {
 namespace {
 
 using test::CountingRenderer;
+using test::repeat;
 using test::write_progress_line;
-
-std::string repeat(char c, int n) {
-  return std::string(static_cast<std::size_t>(n), c);
-}
 
 struct Cursor {
   int row, column;

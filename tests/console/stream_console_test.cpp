@@ -16,10 +16,7 @@ namespace {
 
 using test::printable;
 using test::RecordingOutput;
-
-std::string repeat(char c, int n) {
-  return std::string(static_cast<std::size_t>(n), c);
-}
+using test::repeat;
 
 TEST(StreamConsole, ProgressLineFitsByTheStreamColumn) {
   struct Row {

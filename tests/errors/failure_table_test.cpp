@@ -1,5 +1,6 @@
 // The one table of what each platform failure becomes, read against its rendering in
-// docs/host-mapping.md cell by cell, so that the operators' page cannot drift.
+// docs/host-mapping.md cell by cell, so that the operators' page cannot drift. This is
+// the table's one test: the tests of each operation check only which column it uses.
 #include "errors/failure_table.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/platform_failures.h"
 
 namespace kestrune {
 namespace {
@@ -38,26 +41,9 @@ TEST(FailureTable, MatchesTheTableOfTheHostMappingPage) {
       {"read, write, close", FileOperation::Transfer},
       {"seek to end", FileOperation::SeekToEnd},
   };
-  using K = FailureKind;
-  using F = DeviceFault;
-  const std::map<std::string, PlatformStatus> rows = {
-      {"file not found (2)", PlatformStatus::failed(K::FileNotFound)},
-      {"path not found (3)", PlatformStatus::failed(K::PathNotFound)},
-      {"no handle free (4)", PlatformStatus::failed(K::NoHandleFree)},
-      {"access denied (5)", PlatformStatus::failed(K::AccessDenied)},
-      {"not the same device (17)", PlatformStatus::failed(K::NotSameDevice)},
-      {"no directory entry free (82)", PlatformStatus::failed(K::NoDirectoryEntry)},
-      {"sharing violation (32)", PlatformStatus::failed(K::SharingViolation)},
-      {"lock violation (33)", PlatformStatus::failed(K::LockViolation)},
-      {"device fault: write-protected", PlatformStatus::critical(F::WriteProtected)},
-      {"device fault: unknown unit", PlatformStatus::critical(F::UnknownUnit)},
-      {"device fault: out of paper", PlatformStatus::critical(F::OutOfPaper)},
-      {"device fault: write fault", PlatformStatus::critical(F::WriteFault)},
-      {"device fault: drive not ready", PlatformStatus::critical(F::DriveNotReady)},
-      {"device fault: unknown medium", PlatformStatus::critical(F::UnknownMedium)},
-      {"device fault: device not ready", PlatformStatus::critical(F::DeviceNotReady)},
-      {"device fault: general failure", PlatformStatus::critical(F::GeneralFailure)},
-  };
+  std::map<std::string, PlatformStatus> rows;
+  for (const auto& failure : test::every_platform_failure())
+    rows.emplace(failure.name, failure.status);
 
   std::ifstream in(std::string(KESTRUNE_SOURCE_DIR) + "/docs/host-mapping.md");
   ASSERT_TRUE(in) << "cannot read docs/host-mapping.md";

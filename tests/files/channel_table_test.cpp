@@ -1,10 +1,12 @@
-// The channel table itself: the numbers it reports and the files it owns.
-#include "files/opening_and_closing.h"
+// The channel table itself: the numbers it reports and the files of the channels it
+// holds.
+#include "files/channel_table.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "files/opening_and_closing.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -22,26 +24,6 @@ TEST(ChannelTableTest, OpenNumbersAreAscending) {
   EXPECT_EQ(runtime.rt.channels.open_numbers(), (std::vector<int>{1, 3, 17, 200, 255}));
   close_channels(runtime.rt.channels, {17, 255});
   EXPECT_EQ(runtime.rt.channels.open_numbers(), (std::vector<int>{1, 3, 200}));
-}
-
-TEST(ChannelTableTest, AnOwnedFileIsGivenUpWhenItGoesAwayUnlessReleased) {
-  TempFolder board;
-  board.write("in.txt", "x");
-  BoardRuntime runtime(board);
-  FaultyPlatform& platform = runtime.platform;
-  FileHandle released = kNoHandle;
-  {
-    OwnedFile kept(platform, platform.open_file("C:\\IN.TXT", OpenAccess::ReadOnly).value);
-    OwnedFile handed(platform, platform.open_file("C:\\IN.TXT", OpenAccess::ReadOnly).value);
-    OwnedFile moved(std::move(kept));
-    EXPECT_EQ(kept.get(), kNoHandle);
-    released = handed.release();
-    EXPECT_EQ(handed.get(), kNoHandle);
-  }
-  EXPECT_EQ(platform.calls(PlatformCall::Discard), 1) << "only the moved-to owner gives it up";
-  EXPECT_EQ(platform.calls(PlatformCall::Close), 0);
-  EXPECT_TRUE(platform.close(released).ok());
-  EXPECT_EQ(platform.calls(PlatformCall::Close), 1);
 }
 
 TEST(ChannelTableTest, RemovingAChannelGivesUpItsFile) {

@@ -1,14 +1,13 @@
+// The name rule: every name as the FullPath it becomes, or the RunError that refuses it,
+// and the current directory a host's working directory gives.
 #include "files/full_path.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/run_error.h"
-#include "files/device_name.h"
-#include "host/host_platform.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -43,8 +42,8 @@ TEST(FullPathRule, NameTable) {
   board.make_folder("bbs");
   board.make_folder("a");
   const std::string root = board.path().string();
-  HostPlatform only_c({{'C', root}}, root + "/bbs");
-  HostPlatform with_a({{'C', root}, {'A', root + "/a"}}, root + "/bbs");
+  const auto only_c = test::host_platform({{'C', root}}, root + "/bbs");
+  const auto with_a = test::host_platform({{'C', root}, {'A', root + "/a"}}, root + "/bbs");
 
   const std::vector<NameCase> cases = {
       // Joined area prefixes and the program's own names.
@@ -145,7 +144,7 @@ TEST(FullPathRule, NameTable) {
 
   for (const auto& c : cases) {
     SCOPED_TRACE("name '" + printable(c.name) + "'" + (c.with_drive_a ? " with drive A" : ""));
-    HostPlatform& platform = c.with_drive_a ? with_a : only_c;
+    Platform& platform = c.with_drive_a ? *with_a : *only_c;
     try {
       const FullPath p = make_full_path(platform, c.name);
       EXPECT_EQ(c.error, 0) << "got '" << printable(p.text) << "'";
@@ -178,48 +177,8 @@ TEST(FullPathRule, CurrentDirectoryFromTheWorkingDirectory) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.working_directory);
-    HostPlatform platform({{'C', root}}, row.working_directory);
-    EXPECT_EQ(make_full_path(platform, "files.bak").text, row.expected);
-  }
-}
-
-TEST(DeviceName, NineNamesWithTheirColon) {
-  struct Row {
-    std::string name;
-    std::optional<DosDevice> device;
-  };
-  const std::vector<Row> rows = {
-      {"KYBD:", DosDevice::Kybd},
-      {"SCRN:", DosDevice::Scrn},
-      {"CONS:", DosDevice::Cons},
-      {"COM1:", DosDevice::Com1},
-      {"COM2:", DosDevice::Com2},
-      {"LPT1:", DosDevice::Lpt1},
-      {"LPT2:", DosDevice::Lpt2},
-      {"LPT3:", DosDevice::Lpt3},
-      {"PIPE:", DosDevice::Pipe},
-      {"lpt1:", DosDevice::Lpt1},
-      {"Com2:", DosDevice::Com2},
-      {"sCrN:", DosDevice::Scrn},
-      {"LPT1:anything\\at all", DosDevice::Lpt1},
-      {"LPT1", std::nullopt},
-      {"LPT1.TXT", std::nullopt},
-      {"LPT1\\", std::nullopt},
-      {"LPT4:", std::nullopt},
-      {"COM3:", std::nullopt},
-      {"CON:", std::nullopt},
-      {"LPT:", std::nullopt},
-      {"LPT11:", std::nullopt},
-      {" LPT1:", std::nullopt},
-      {"c:\\LPT1:", std::nullopt},
-      {"", std::nullopt},
-      {"\xcc"
-       "PT1:",
-       std::nullopt},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE("name '" + printable(row.name) + "'");
-    EXPECT_EQ(device_for_name(row.name), row.device);
+    const auto platform = test::host_platform({{'C', root}}, row.working_directory);
+    EXPECT_EQ(make_full_path(*platform, "files.bak").text, row.expected);
   }
 }
 

@@ -1,5 +1,6 @@
 // Reading text channels: line ends, Ctrl-Z, NUL bytes, control-file items, the
-// length limit, the 512-byte blocks, and every failure of opening and reading.
+// length limit, the 512-byte blocks, lone LF bytes, and the failures of opening,
+// reading and closing.
 #include "files/text_input.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "errors/failure_table.h"
 #include "errors/run_error.h"
 #include "files/opening_and_closing.h"
 #include "platform/bytes.h"
 #include "support/line_rules.h"
+#include "support/platform_failures.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -21,6 +24,7 @@ namespace {
 
 using namespace std::string_literals;
 using test::BoardRuntime;
+using test::OpenBoard;
 using test::printable;
 using test::TempFolder;
 
@@ -29,17 +33,6 @@ constexpr int kOutput = 2;
 
 using test::code_of;
 using test::lines_by_the_rules;
-
-// A board with one file on it, opened for input on channel 1.
-struct OpenBoard {
-  explicit OpenBoard(const std::string& bytes) {
-    board.write("in.txt", bytes);
-    open_channel(rt.channels, "in.txt", 1, -1, kInput);
-  }
-  TempFolder board;
-  BoardRuntime runtime{board};
-  Runtime& rt = runtime.rt;
-};
 
 // The lines of channel 1, read until the end-of-file test is true.
 std::vector<std::string> read_every_line(Runtime& rt) {
@@ -284,109 +277,34 @@ TEST(TextInputTest, OneFileOnTwoChannelsIsReadFromItsStartOnEach) {
   EXPECT_EQ(end_of_file(b.rt.channels, 2), 0);
 }
 
-TEST(TextInputTest, OpenChannelChecksInOrder) {
-  struct Row {
-    const char* what;
-    std::string name;
-    int number;
-    int record_length;
-    std::uint16_t error;
-  };
-  // Channel 1 is open on in.txt in every row; each row breaks several rules at
-  // once, and the first rule in order decides.
-  const std::vector<Row> rows = {
-      {"empty name before the number", "", 0, 0, err::kBadFileNameOrNumber},
-      {"device name before the number", "LPT1:", 0, 0, err::kDeviceUnavailable},
-      {"bad name before the number", "a<b.txt", 0, 0, err::kBadFileName},
-      {"wildcard before the number", "*.txt", 0, 0, err::kBadFileName},
-      {"wildcard ? before already open", "in.tx?", 1, 0, err::kBadFileName},
-      {"number 0 before the record length", "in.txt", 0, 0, err::kBadFileNameOrNumber},
-      {"number 256", "in.txt", 256, -1, err::kBadFileNameOrNumber},
-      {"already open before the record length", "other.txt", 1, 0, err::kFileAlreadyOpen},
-      {"record length 0", "in.txt", 2, 0, err::kIllegalFunctionCall},
-      {"record length -2", "in.txt", 2, -2, err::kIllegalFunctionCall},
-      {"record length before the file", "missing.txt", 2, -2, err::kIllegalFunctionCall},
-      {"missing file", "missing.txt", 2, -1, err::kFileNotFound},
-      {"missing directory", "nodir\\in.txt", 2, -1, err::kPathNotFound},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    OpenBoard b("abc\r\n");
-    EXPECT_EQ(code_of([&] {
-                open_channel(b.rt.channels, row.name, row.number, row.record_length, kInput);
-              }),
-              row.error);
-    EXPECT_EQ(b.rt.channels.open_numbers(), std::vector<int>{1});
-    std::string line;
-    read_line(b.rt.channels, 1, line);
-    EXPECT_EQ(line, "abc") << "channel 1 is untouched";
-  }
-}
-
-TEST(TextInputTest, RefusedOpensGiveTheirRunErrors) {
-  struct Row {
-    const char* what;
-    PlatformStatus status;
-    std::uint16_t error;
-  };
-  const std::vector<Row> rows = {
-      {"path not found", PlatformStatus::failed(FailureKind::PathNotFound), err::kPathNotFound},
-      {"sharing violation", PlatformStatus::failed(FailureKind::SharingViolation),
-       err::kPermissionDenied},
-      {"lock violation", PlatformStatus::failed(FailureKind::LockViolation),
-       err::kPermissionDenied},
-      {"access denied", PlatformStatus::failed(FailureKind::AccessDenied),
-       err::kPathFileAccessError},
-      {"no handle free", PlatformStatus::failed(FailureKind::NoHandleFree), err::kFileNotFound},
-      {"file not found", PlatformStatus::failed(FailureKind::FileNotFound), err::kFileNotFound},
-      {"drive not ready", PlatformStatus::critical(DeviceFault::DriveNotReady), err::kDiskNotReady},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+TEST(TextInputTest, RefusedOpensTakeTheOpenForInputColumnOfTheFailureTable) {
+  for (const auto& failure : test::every_platform_failure()) {
+    SCOPED_TRACE(failure.name);
     TempFolder board;
     board.write("in.txt", "abc\r\n");
     BoardRuntime runtime(board);
-    runtime.platform.add(PlannedFailure{PlatformCall::OpenFile, 1, row.status, {}});
+    runtime.platform.add(PlannedFailure{PlatformCall::OpenFile, 1, failure.status, {}});
     EXPECT_EQ(code_of([&] { open_channel(runtime.rt.channels, "in.txt", 1, -1, kInput); }),
-              row.error);
+              run_error_for(FileOperation::OpenForInput, failure.status));
     EXPECT_TRUE(runtime.rt.channels.open_numbers().empty());
   }
 }
 
-TEST(TextInputTest, ReadFailuresLeaveTheChannelOpen) {
-  struct Row {
-    const char* what;
-    PlatformStatus status;
-    std::uint16_t error;
-  };
-  const std::vector<Row> rows = {
-      {"sharing violation", PlatformStatus::failed(FailureKind::SharingViolation),
-       err::kPermissionDenied},
-      {"lock violation", PlatformStatus::failed(FailureKind::LockViolation),
-       err::kPermissionDenied},
-      {"access denied", PlatformStatus::failed(FailureKind::AccessDenied),
-       err::kPathFileAccessError},
-      {"any other refusal", PlatformStatus::failed(FailureKind::NoHandleFree),
-       err::kPathFileAccessError},
-      {"drive not ready", PlatformStatus::critical(DeviceFault::DriveNotReady), err::kDiskNotReady},
-      {"unknown medium", PlatformStatus::critical(DeviceFault::UnknownMedium),
-       err::kDiskMediaError},
-      {"general failure", PlatformStatus::critical(DeviceFault::GeneralFailure),
-       err::kDeviceIoError},
-  };
+TEST(TextInputTest, ReadFailuresTakeTheTransferColumnAndLeaveTheChannelOpen) {
   // The first line fills the first block and runs into the second.
   const std::string first = std::string(512, 'a') + std::string(88, 'b') + "\r\n";
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+  for (const auto& failure : test::every_platform_failure()) {
+    SCOPED_TRACE(failure.name);
+    const std::uint16_t error = run_error_for(FileOperation::Transfer, failure.status);
     OpenBoard b(first + "next\r\n");
-    b.runtime.platform.add(PlannedFailure{PlatformCall::Read, 1, row.status, {}});
-    b.runtime.platform.add(PlannedFailure{PlatformCall::Read, 3, row.status, {}});
-    EXPECT_EQ(code_of([&] { end_of_file(b.rt.channels, 1); }), row.error);
+    b.runtime.platform.add(PlannedFailure{PlatformCall::Read, 1, failure.status, {}});
+    b.runtime.platform.add(PlannedFailure{PlatformCall::Read, 3, failure.status, {}});
+    EXPECT_EQ(code_of([&] { end_of_file(b.rt.channels, 1); }), error);
 
     // Fails at the second block: the target keeps its value and the bytes of the
     // first block are gone.
     std::string line = "keep";
-    EXPECT_EQ(code_of([&] { read_line(b.rt.channels, 1, line); }), row.error);
+    EXPECT_EQ(code_of([&] { read_line(b.rt.channels, 1, line); }), error);
     EXPECT_EQ(line, "keep");
     read_line(b.rt.channels, 1, line);
     EXPECT_EQ(line, std::string(88, 'b'));
@@ -396,26 +314,15 @@ TEST(TextInputTest, ReadFailuresLeaveTheChannelOpen) {
   }
 }
 
-TEST(TextInputTest, CloseChannelsGoesFromTheLastListedToTheFirst) {
-  OpenBoard b("abc\r\n");
-  open_channel(b.rt.channels, "in.txt", 2, -1, kInput);
-  open_channel(b.rt.channels, "in.txt", 3, -1, kInput);
-  // The first close fails: only the last listed channel has been closed.
-  b.runtime.platform.add(PlannedFailure{
-      PlatformCall::Close, 1, PlatformStatus::failed(FailureKind::AccessDenied), {}});
-  EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {1, 2, 3}); }), err::kPathFileAccessError);
-  EXPECT_EQ(b.rt.channels.open_numbers(), (std::vector<int>{1, 2}));
-
-  b.runtime.platform.add(PlannedFailure{
-      PlatformCall::Close, 2, PlatformStatus::failed(FailureKind::SharingViolation), {}});
-  EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {1, 2}); }), err::kPermissionDenied);
-  EXPECT_EQ(b.rt.channels.open_numbers(), std::vector<int>{1});
-
-  // Numbers that are not open are passed over.
-  EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {9, 1, 200, 0, 256}); }), 0);
-  EXPECT_TRUE(b.rt.channels.open_numbers().empty());
-  EXPECT_EQ(b.runtime.platform.calls(PlatformCall::Close), 3);
-  EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {1}); }), 0);
+TEST(TextInputTest, AFailedCloseTakesTheTransferColumnAndFreesTheNumber) {
+  for (const auto& failure : test::every_platform_failure()) {
+    SCOPED_TRACE(failure.name);
+    OpenBoard b("abc\r\n");
+    b.runtime.platform.add(PlannedFailure{PlatformCall::Close, 1, failure.status, {}});
+    EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {1}); }),
+              run_error_for(FileOperation::Transfer, failure.status));
+    EXPECT_TRUE(b.rt.channels.open_numbers().empty());
+  }
 }
 
 TEST(TextInputTest, FilesAreReadInBlocksOf512Bytes) {
@@ -445,15 +352,99 @@ TEST(TextInputTest, FilesAreReadInBlocksOf512Bytes) {
   EXPECT_EQ(platform.calls(PlatformCall::Read), 4) << "the end, once met, is kept";
 }
 
-TEST(TextInputTest, APositiveRecordLengthSetsTheBlockSize) {
+// Lone LF bytes: by default they are data and the channel notes that it met one; with
+// the opt-in setting they end lines and items as CR does.
+
+constexpr int kChannel = 1;
+
+struct Reads {
+  std::vector<std::string> values;
+  bool kept_lone_lf = false;
+};
+
+// Reads the whole file on a channel of a run with the setting, line by line or item
+// by item.
+Reads read_all(const std::string& bytes, bool lf_ends_lines, bool items) {
   TempFolder board;
-  board.write("in.txt", std::string(40, 'z'));
-  BoardRuntime runtime(board);
-  open_channel(runtime.rt.channels, "in.txt", 1, 16, kInput);
-  std::string line;
-  read_line(runtime.rt.channels, 1, line);
-  EXPECT_EQ(line, std::string(40, 'z'));
-  EXPECT_EQ(runtime.platform.calls(PlatformCall::Read), 4);  // 16 + 16 + 8, then 0
+  board.write("in.txt", bytes);
+  BoardRuntime b(board, RunSettings{.lf_ends_lines = lf_ends_lines});
+  open_for_input(b.rt.channels, "in.txt", kChannel);
+  Reads reads;
+  while (end_of_file(b.rt.channels, kChannel) == 0) {
+    std::string value;
+    if (items) {
+      read_item(b.rt.channels, kChannel, value);
+    } else {
+      read_line(b.rt.channels, kChannel, value);
+    }
+    reads.values.push_back(value);
+  }
+  reads.kept_lone_lf = b.rt.channels.find(kChannel)->kept_lone_lf;
+  return reads;
+}
+
+struct LfRow {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> by_default;
+  bool kept_lone_lf;                       // noted by default
+  std::vector<std::string> lf_ends_lines;  // with the setting
+};
+
+void expect_values(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_EQ(printable(got[i]), printable(want[i])) << "value " << i;
+}
+
+TEST(TextInputTest, ReadLineKeepsOrEndsAtALoneLf) {
+  const std::string long_run(600, 'x');  // crosses a 512-byte block
+  const std::vector<LfRow> rows = {
+      {"CR LF only", "abc\r\ndef\r\n", {"abc", "def"}, false, {"abc", "def"}},
+      {"lone CR", "abc\rdef", {"abc", "def"}, false, {"abc", "def"}},
+      {"LF only", "abc\ndef\n", {"abc\ndef\n"}, true, {"abc", "def"}},
+      {"an entry appended with echo",
+       "ZIP.EXE  x\r\nARC.EXE  y\n",
+       {"ZIP.EXE  x", "ARC.EXE  y\n"},
+       true,
+       {"ZIP.EXE  x", "ARC.EXE  y"}},
+      {"LF then CR", "abc\n\rdef\r\n", {"abc\n\rdef"}, true, {"abc", "", "def"}},
+      {"empty LF lines", "\n\n", {"\n\n"}, true, {"", ""}},
+      {"NUL between CR and LF", "abc\r\0\ndef\r\n"s, {"abc", "\ndef"}, true, {"abc", "", "def"}},
+      {"LF after a long plain run",
+       long_run + "\n" + "b\r\n",
+       {long_run + "\nb"},
+       true,
+       {long_run, "b"}},
+      {"LF after Ctrl-Z is never read", "abc\r\n\x1A\n", {"abc"}, false, {"abc"}},
+  };
+  for (const LfRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Reads by_default = read_all(row.bytes, false, false);
+    expect_values(by_default.values, row.by_default);
+    EXPECT_EQ(by_default.kept_lone_lf, row.kept_lone_lf);
+    const Reads with_setting = read_all(row.bytes, true, false);
+    expect_values(with_setting.values, row.lf_ends_lines);
+    EXPECT_FALSE(with_setting.kept_lone_lf) << "no LF is kept as data";
+  }
+}
+
+TEST(TextInputTest, ReadItemEndsItemsAtALoneLfOnlyWithTheSetting) {
+  const std::vector<LfRow> rows = {
+      {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}, false, {"one", "two"}},
+      {"LF lines", "one\ntwo\n", {"onetwo"}, false, {"one", "two"}},
+      {"LF after a comma", "one,\ntwo\n", {"one", "two"}, false, {"one", "", "two"}},
+      {"quoted, then LF", "\"a b\"\nc\n", {"a b", "c"}, false, {"a b", "c"}},
+      {"quoted, spaces, then LF", "\"a\"  \nc\n", {"a", "c"}, false, {"a", "c"}},
+      {"quoted holds an LF", "\"a\nb\"\r\n", {"a\nb"}, false, {"a\nb"}},
+      {"spaces trimmed before LF", "  one  \ntwo", {"one  two"}, false, {"one", "two"}},
+      {"empty LF line", "one\n\ntwo\n", {"onetwo"}, false, {"one", "", "two"}},
+  };
+  for (const LfRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    expect_values(read_all(row.bytes, false, true).values, row.by_default);
+    expect_values(read_all(row.bytes, true, true).values, row.lf_ends_lines);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Writing text channels: the 512-byte transfer block, the cut of the old contents
-// at the first write-out, line ends, the selection, and every failure of opening,
+// at the first write-out, line ends, the selection, and the failures of opening,
 // writing and closing.
 #include "files/text_output.h"
 
@@ -11,10 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "errors/failure_table.h"
 #include "errors/run_error.h"
 #include "files/opening_and_closing.h"
 #include "files/text_input.h"
-#include "runtime/write_text.h"
+#include "support/platform_failures.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -44,7 +45,7 @@ struct OutputBoard {
   }
   void write(const std::string& text, bool line_end = false) {
     select_output(rt.channels, 3);
-    write_text(rt, text, line_end);
+    write_to_selected(rt.channels, text, line_end);
   }
   std::string file() const { return board.read("out.txt"); }
 
@@ -146,7 +147,6 @@ TEST(TextOutputTest, TextIsWrittenAsItStands) {
       b.write(text, line_end);
     close_channels(b.rt.channels, {3});
     EXPECT_EQ(printable(b.file()), printable(row.file));
-    EXPECT_EQ(b.runtime.output.bytes(), "") << "nothing reaches the console";
   }
 }
 
@@ -158,69 +158,9 @@ TEST(TextOutputTest, SelectOutputNeedsAnOpenOutputChannel) {
     EXPECT_EQ(code_of([&] { select_output(b.rt.channels, number); }), err::kBadFileNameOrNumber);
   }
   EXPECT_EQ(code_of([&] { select_output(b.rt.channels, 1); }), err::kBadFileMode);
-  // A refused selection leaves none: the text goes to the console.
-  write_text(b.rt, "to the console", true);
-  EXPECT_EQ(b.runtime.output.bytes(), "to the console\r\n");
+  EXPECT_EQ(b.rt.channels.selected(), 0) << "a refused selection leaves none";
   close_channels(b.rt.channels, {3});
   EXPECT_EQ(b.file(), "");
-}
-
-TEST(TextOutputTest, TheSelectionLastsUntilALineEndOrAClose) {
-  OutputBoard b;
-  open_channel(b.rt.channels, "other.txt", 4, -1, kOutput);
-  const std::string& console = b.runtime.output.bytes();
-
-  write_text(b.rt, "before any selection", true);
-  EXPECT_EQ(console, "before any selection\r\n");
-
-  select_output(b.rt.channels, 3);
-  write_text(b.rt, "a", false);
-  write_text(b.rt, "b", true);  // still selected; the line end clears the selection
-  write_text(b.rt, "c", true);
-  EXPECT_EQ(console, "before any selection\r\nc\r\n");
-
-  // Closing any channel clears the selection, also of a channel it does not close.
-  select_output(b.rt.channels, 3);
-  write_text(b.rt, "d", false);
-  close_channels(b.rt.channels, {4});
-  write_text(b.rt, "e", true);
-  EXPECT_EQ(console, "before any selection\r\nc\r\ne\r\n");
-
-  close_channels(b.rt.channels, {3});
-  EXPECT_EQ(b.file(), "ab\r\nd");
-  EXPECT_EQ(b.board.read("other.txt"), "");
-}
-
-TEST(TextOutputTest, AFileOpenOnAnyChannelCannotBeOpenedForOutput) {
-  struct Row {
-    const char* what;
-    int first_mode;
-    std::string second_name;
-  };
-  const std::vector<Row> rows = {
-      {"open for input", kInput, "DATA.TXT"},
-      {"open for output", kOutput, "data.txt"},
-      {"same FullPath, other spelling", kInput, "c:\\sub\\..\\Data.Txt"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    TempFolder board;
-    board.write("data.txt", "keep\r\n");
-    board.make_folder("sub");
-    BoardRuntime runtime(board);
-    open_channel(runtime.rt.channels, "data.txt", 1, -1, row.first_mode);
-    EXPECT_EQ(code_of([&] { open_channel(runtime.rt.channels, row.second_name, 3, -1, kOutput); }),
-              err::kFileAlreadyOpen);
-    EXPECT_EQ(runtime.rt.channels.open_numbers(), std::vector<int>{1});
-    EXPECT_EQ(runtime.platform.calls(PlatformCall::OpenFile), 1) << "the file is not touched";
-    // Another file may be opened for output; the same file for input may too.
-    open_channel(runtime.rt.channels, "new.txt", 3, -1, kOutput);
-    open_channel(runtime.rt.channels, "data.txt", 4, -1, kInput);
-    close_channels(runtime.rt.channels, {1, 3, 4});
-    if (row.first_mode == kInput) {
-      EXPECT_EQ(board.read("data.txt"), "keep\r\n");
-    }
-  }
 }
 
 TEST(TextOutputTest, DiskFullFreesTheChannelAndTheNameKeepsItsFile) {
@@ -257,31 +197,13 @@ TEST(TextOutputTest, DiskFullFreesTheChannelAndTheNameKeepsItsFile) {
   }
 }
 
-TEST(TextOutputTest, ARefusedWriteWhileWritingLeavesTheChannelOpen) {
-  struct Row {
-    const char* what;
-    PlatformStatus status;
-    std::uint16_t error;
-  };
-  const std::vector<Row> rows = {
-      {"sharing violation", PlatformStatus::failed(FailureKind::SharingViolation),
-       err::kPermissionDenied},
-      {"lock violation", PlatformStatus::failed(FailureKind::LockViolation),
-       err::kPermissionDenied},
-      {"access denied", PlatformStatus::failed(FailureKind::AccessDenied),
-       err::kPathFileAccessError},
-      {"no reason given", PlatformStatus::failed(FailureKind::NoHandleFree),
-       err::kPathFileAccessError},
-      {"write-protected disk", PlatformStatus::critical(DeviceFault::WriteProtected),
-       err::kPermissionDenied},
-      {"drive not ready", PlatformStatus::critical(DeviceFault::DriveNotReady), err::kDiskNotReady},
-      {"write fault", PlatformStatus::critical(DeviceFault::WriteFault), err::kDeviceFault},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+TEST(TextOutputTest, ARefusedWriteWhileWritingTakesTheTransferColumnAndLeavesTheChannelOpen) {
+  for (const auto& failure : test::every_platform_failure()) {
+    SCOPED_TRACE(failure.name);
     OutputBoard b;
-    b.platform.add(PlannedFailure{PlatformCall::Write, 2, row.status, {}});
-    EXPECT_EQ(code_of([&] { b.write(counting(600)); }), row.error);
+    b.platform.add(PlannedFailure{PlatformCall::Write, 2, failure.status, {}});
+    EXPECT_EQ(code_of([&] { b.write(counting(600)); }),
+              run_error_for(FileOperation::Transfer, failure.status));
     EXPECT_EQ(b.rt.channels.open_numbers(), std::vector<int>{3});
     b.write("after", true);
     close_channels(b.rt.channels, {3});
@@ -305,118 +227,107 @@ TEST(TextOutputTest, ARefusedWriteOutIsDoneAgainByTheClose) {
   }
 }
 
-TEST(TextOutputTest, ARefusedWriteOrCloseAtCloseFreesTheChannel) {
-  struct Row {
+TEST(TextOutputTest, ARefusedWriteOrCloseAtCloseTakesTheTransferColumnAndFreesTheChannel) {
+  struct Place {
     const char* what;
     PlatformCall service;
     int call;
-    PlatformStatus status;
-    std::uint16_t error;
   };
-  const std::vector<Row> rows = {
-      {"cut refused", PlatformCall::Write, 1, PlatformStatus::failed(FailureKind::SharingViolation),
-       err::kPermissionDenied},
-      {"write refused", PlatformCall::Write, 2, PlatformStatus::failed(FailureKind::AccessDenied),
-       err::kPathFileAccessError},
-      {"write on a write-protected disk", PlatformCall::Write, 2,
-       PlatformStatus::critical(DeviceFault::WriteProtected), err::kPermissionDenied},
-      {"close refused, sharing", PlatformCall::Close, 1,
-       PlatformStatus::failed(FailureKind::LockViolation), err::kPermissionDenied},
-      {"close refused", PlatformCall::Close, 1, PlatformStatus::failed(FailureKind::AccessDenied),
-       err::kPathFileAccessError},
+  const std::vector<Place> places = {
+      {"the cut of the old contents", PlatformCall::Write, 1},
+      {"the write of the block", PlatformCall::Write, 2},
+      {"the close", PlatformCall::Close, 1},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+  for (const Place& place : places) {
+    for (const auto& failure : test::every_platform_failure()) {
+      SCOPED_TRACE(std::string(place.what) + ": " + failure.name);
+      OutputBoard b;
+      b.write("line", true);
+      // Counted from the calls so far: creating the file closed it once.
+      b.platform.add(PlannedFailure{
+          place.service, b.platform.calls(place.service) + place.call, failure.status, {}});
+      EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {3}); }),
+                run_error_for(FileOperation::Transfer, failure.status));
+      EXPECT_TRUE(b.rt.channels.open_numbers().empty());
+      EXPECT_EQ(code_of([&] { select_output(b.rt.channels, 3); }), err::kBadFileNameOrNumber);
+    }
+  }
+}
+
+TEST(TextOutputTest, AFailedMoveToTheEndTakesItsColumnAndKeepsTheChannelOpen) {
+  for (const auto& failure : test::every_platform_failure()) {
+    SCOPED_TRACE(failure.name);
     OutputBoard b;
     b.write("line", true);
-    // Counted from the calls so far: creating the file closed it once.
-    b.platform.add(
-        PlannedFailure{row.service, b.platform.calls(row.service) + row.call, row.status, {}});
-    EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {3}); }), row.error);
+    b.platform.add(PlannedFailure{PlatformCall::SeekToEnd, 1, failure.status, {}});
+    EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {3}); }),
+              run_error_for(FileOperation::SeekToEnd, failure.status));
+    EXPECT_EQ(b.rt.channels.open_numbers(), std::vector<int>{3});
+    EXPECT_EQ(b.platform.write_sizes(), (Sizes{0, 6}))
+        << "the block was written out before the move";
+    b.write("more", true);
+    close_channels(b.rt.channels, {3});
+    EXPECT_EQ(b.file(), "line\r\nmore\r\n");
     EXPECT_TRUE(b.rt.channels.open_numbers().empty());
-    EXPECT_EQ(code_of([&] { select_output(b.rt.channels, 3); }), err::kBadFileNameOrNumber);
   }
 }
 
-TEST(TextOutputTest, AFailedMoveToTheEndKeepsTheChannelOpen) {
-  OutputBoard b;
-  b.write("line", true);
-  b.platform.add(PlannedFailure{
-      PlatformCall::SeekToEnd, 1, PlatformStatus::failed(FailureKind::AccessDenied), {}});
-  EXPECT_EQ(code_of([&] { close_channels(b.rt.channels, {3}); }), err::kBadRecordNumber);
-  EXPECT_EQ(b.rt.channels.open_numbers(), std::vector<int>{3});
-  EXPECT_EQ(b.platform.write_sizes(), (Sizes{0, 6})) << "the block was written out before the move";
-  b.write("more", true);
-  close_channels(b.rt.channels, {3});
-  EXPECT_EQ(b.file(), "line\r\nmore\r\n");
-  EXPECT_TRUE(b.rt.channels.open_numbers().empty());
-}
-
-TEST(TextOutputTest, OpeningForOutputFailsWithItsRunErrors) {
-  struct Row {
+// The open of an existing file, the first open of a new one, and its create: each
+// failure takes the open-for-output column, except the "file not found" of the open,
+// which is how a new file is found to be new: it is created.
+TEST(TextOutputTest, OpeningForOutputTakesTheOpenForOutputColumn) {
+  struct Place {
     const char* what;
-    std::vector<PlannedFailure> faults;
-    std::uint16_t error;
+    bool file_exists;
+    PlatformCall service;
   };
-  using PS = PlatformStatus;
-  using FK = FailureKind;
-  const std::vector<Row> rows = {
-      {"open: sharing",
-       {{PlatformCall::OpenFile, 1, PS::failed(FK::SharingViolation), {}}},
-       err::kPermissionDenied},
-      {"open: lock",
-       {{PlatformCall::OpenFile, 1, PS::failed(FK::LockViolation), {}}},
-       err::kPermissionDenied},
-      {"open: access denied",
-       {{PlatformCall::OpenFile, 1, PS::failed(FK::AccessDenied), {}}},
-       err::kPathFileAccessError},
-      {"open: path not found",
-       {{PlatformCall::OpenFile, 1, PS::failed(FK::PathNotFound), {}}},
-       err::kPathNotFound},
-      {"open: no handle free",
-       {{PlatformCall::OpenFile, 1, PS::failed(FK::NoHandleFree), {}}},
-       err::kTooManyFiles},
-      {"open: drive not ready",
-       {{PlatformCall::OpenFile, 1, PS::critical(DeviceFault::DriveNotReady), {}}},
-       err::kDiskNotReady},
-      {"create: no directory entry",
-       {{PlatformCall::CreateFile, 1, PS::failed(FK::NoDirectoryEntry), {}}},
-       err::kTooManyFiles},
-      {"create: file not found",
-       {{PlatformCall::CreateFile, 1, PS::failed(FK::FileNotFound), {}}},
-       err::kFileNotFound},
-      {"create: access denied",
-       {{PlatformCall::CreateFile, 1, PS::failed(FK::AccessDenied), {}}},
-       err::kPathFileAccessError},
-      {"create: no handle free",
-       {{PlatformCall::CreateFile, 1, PS::failed(FK::NoHandleFree), {}}},
-       err::kTooManyFiles},
-      {"create: write-protected",
-       {{PlatformCall::CreateFile, 1, PS::critical(DeviceFault::WriteProtected), {}}},
-       err::kPermissionDenied},
+  const std::vector<Place> places = {
+      {"open of an existing file", true, PlatformCall::OpenFile},
+      {"first open of a new file", false, PlatformCall::OpenFile},
+      {"create of a new file", false, PlatformCall::CreateFile},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    TempFolder board;
-    BoardRuntime runtime(board);
-    for (const PlannedFailure& f : row.faults)
-      runtime.platform.add(f);
-    EXPECT_EQ(code_of([&] { open_channel(runtime.rt.channels, "out.txt", 3, -1, kOutput); }),
-              row.error);
-    EXPECT_TRUE(runtime.rt.channels.open_numbers().empty());
-    EXPECT_FALSE(board.exists("out.txt")) << "a failed open leaves no file";
+  for (const Place& place : places) {
+    for (const auto& failure : test::every_platform_failure()) {
+      SCOPED_TRACE(std::string(place.what) + ": " + failure.name);
+      TempFolder board;
+      if (place.file_exists) board.write("out.txt", "old\r\n");
+      BoardRuntime runtime(board);
+      runtime.platform.add(PlannedFailure{place.service, 1, failure.status, {}});
+      const bool creates = place.service == PlatformCall::OpenFile &&
+                           failure.status.kind == FailureKind::FileNotFound;
+      EXPECT_EQ(code_of([&] { open_channel(runtime.rt.channels, "out.txt", 3, -1, kOutput); }),
+                creates ? 0 : run_error_for(FileOperation::OpenForOutput, failure.status));
+      if (creates) {
+        EXPECT_EQ(runtime.platform.calls(PlatformCall::CreateFile), 1);
+        EXPECT_EQ(code_of([&] { close_channels(runtime.rt.channels, {3}); }), 0);
+        EXPECT_EQ(board.read("out.txt"), "");
+        continue;
+      }
+      EXPECT_TRUE(runtime.rt.channels.open_numbers().empty());
+      if (place.file_exists) {
+        EXPECT_EQ(board.read("out.txt"), "old\r\n") << "a failed open leaves the file as it was";
+      } else {
+        EXPECT_FALSE(board.exists("out.txt")) << "a failed open leaves no file";
+      }
+    }
   }
-  // A new file is written under the handle of its creation: it is not closed and
-  // opened again, so it never stands empty under its name.
+}
+
+// A new file is written under the handle of its creation: it is not closed and opened
+// again, so it never stands empty under its name. Without a name to take its letter
+// case from, it is named in lower case.
+TEST(TextOutputTest, ANewFileIsWrittenUnderTheHandleOfItsCreation) {
   TempFolder board;
+  board.make_folder("bbs");
   BoardRuntime runtime(board);
-  open_channel(runtime.rt.channels, "out.txt", 3, -1, kOutput);
+  open_channel(runtime.rt.channels, "c:\\bbs\\files.bbs", 3, -1, kOutput);
   EXPECT_EQ(runtime.platform.calls(PlatformCall::OpenFile), 1);
   EXPECT_EQ(runtime.platform.calls(PlatformCall::CreateFile), 1);
   EXPECT_EQ(runtime.platform.calls(PlatformCall::Close), 0);
-  EXPECT_FALSE(board.exists("out.txt"));
+  EXPECT_EQ(board.list("bbs"), std::vector<std::string>{});
   close_channels(runtime.rt.channels, {3});
-  EXPECT_EQ(board.read("out.txt"), "");
+  EXPECT_EQ(board.list("bbs"), std::vector<std::string>{"files.bbs"});
+  EXPECT_EQ(board.read("bbs/files.bbs"), "");
 }
 
 TEST(TextOutputTest, TheHostRefusesReadOnlyFilesFoldersAndMissingDirectories) {

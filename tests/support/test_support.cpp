@@ -15,6 +15,7 @@
 
 #include "errors/error_report.h"
 #include "errors/run_error.h"
+#include "files/opening_and_closing.h"
 
 namespace kestrune::test {
 
@@ -25,6 +26,19 @@ BoardRuntime::BoardRuntime(const TempFolder& board, const RunSettings& settings,
       platform(host),
       console(output),
       rt(platform, console, keyboard, settings, warnings) {}
+
+OpenBoard::OpenBoard(const std::string& bytes) {
+  board.write("in.txt", bytes);
+  open_for_input(rt.channels, "in.txt", 1);
+}
+
+std::unique_ptr<Platform> host_platform(const std::vector<DriveFolder>& drives,
+                                        const std::string& working_directory) {
+  std::vector<HostPlatform::DriveFolder> host_drives;
+  for (const DriveFolder& drive : drives)
+    host_drives.push_back({drive.letter, drive.folder});
+  return std::make_unique<HostPlatform>(host_drives, working_directory);
+}
 
 namespace {
 

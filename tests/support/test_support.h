@@ -33,6 +33,26 @@ struct BoardRuntime {
   Runtime rt;
 };
 
+// A drive letter and the host folder it stands for.
+struct DriveFolder {
+  char letter;
+  std::string folder;
+};
+
+// The host platform on the given drives and working directory, for the tests of the
+// layers it lies beneath, which know only the Platform interface.
+std::unique_ptr<Platform> host_platform(const std::vector<DriveFolder>& drives,
+                                        const std::string& working_directory);
+
+// A board with one file on it, in.txt, open for input on channel 1.
+struct OpenBoard {
+  explicit OpenBoard(const std::string& bytes);
+
+  TempFolder board;
+  BoardRuntime runtime{board};
+  Runtime& rt = runtime.rt;
+};
+
 struct BinaryRun {
   int exit_code = -1;
   std::string stdout_bytes;
