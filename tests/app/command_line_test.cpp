@@ -1,9 +1,12 @@
 // The command line: which action each list of arguments asks for, the settings it
-// carries into the run, and the exit code each outcome gives.
+// carries into the run, the exit code each outcome gives, and the texts of --help,
+// --version and a refused command line.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,13 +16,21 @@ namespace {
 
 using Action = CommandLine::Action;
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
 TEST(CommandLine, EachListOfArgumentsAsksForOneAction) {
   struct Row {
     std::vector<std::string_view> arguments;
     Action action;
     bool exit_status;
     bool lf_ends_lines;
-    std::string_view refused;
+    std::string_view problem;
   };
   const std::vector<Row> rows = {
       {{}, Action::Run, false, false, ""},
@@ -27,21 +38,30 @@ TEST(CommandLine, EachListOfArgumentsAsksForOneAction) {
       {{"--lf-ends-lines"}, Action::Run, false, true, ""},
       {{"--lf-ends-lines", "--exit-status"}, Action::Run, true, true, ""},
       {{"--exit-status", "--exit-status"}, Action::Run, true, false, ""},
+      {{"--"}, Action::Run, false, false, ""},
+      {{"--exit-status", "--"}, Action::Run, true, false, ""},
       {{"--help"}, Action::ShowHelp, false, false, ""},
       {{"--version"}, Action::ShowVersion, false, false, ""},
       {{"--version", "--help"}, Action::ShowHelp, false, false, ""},
       {{"--exit-status", "--version"}, Action::ShowVersion, true, false, ""},
-      {{"--hlep"}, Action::Misuse, false, false, "--hlep"},
-      {{"-h"}, Action::Misuse, false, false, "-h"},
-      {{""}, Action::Misuse, false, false, ""},
-      {{"c:\\bbs\\"}, Action::Misuse, false, false, "c:\\bbs\\"},
-      {{"one", "two"}, Action::Misuse, false, false, "one"},
-      {{"--help", "extra"}, Action::Misuse, false, false, "extra"},
-      {{"--exit-status", "--lf-ends-lines=yes"},
+      {{"--x"}, Action::Misuse, false, false, "unrecognized option '--x'"},
+      {{"--hlep"}, Action::Misuse, false, false, "unrecognized option '--hlep'"},
+      {{"--vers"}, Action::Misuse, false, false, "unrecognized option '--vers'"},
+      {{"-h"}, Action::Misuse, false, false, "invalid option -- 'h'"},
+      {{"--lf-ends-lines=yes"},
        Action::Misuse,
        false,
        false,
-       "--lf-ends-lines=yes"},
+       "option '--lf-ends-lines' doesn't allow an argument"},
+      {{""}, Action::Misuse, false, false, "extra operand ''"},
+      {{"-"}, Action::Misuse, false, false, "extra operand '-'"},
+      {{"c:\\bbs\\"}, Action::Misuse, false, false, "extra operand 'c:\\bbs\\'"},
+      {{"one", "two"}, Action::Misuse, false, false, "extra operand 'one'"},
+      {{"--help", "extra"}, Action::Misuse, false, false, "extra operand 'extra'"},
+      {{"--", "--help"}, Action::Misuse, false, false, "extra operand '--help'"},
+      // A fault in an option is found before the operands are looked at, as getopt does.
+      {{"extra", "--bogus"}, Action::Misuse, false, false, "unrecognized option '--bogus'"},
+      {{"--help", "--bogus"}, Action::Misuse, false, false, "unrecognized option '--bogus'"},
   };
   for (const Row& row : rows) {
     std::string shown;
@@ -52,7 +72,7 @@ TEST(CommandLine, EachListOfArgumentsAsksForOneAction) {
     EXPECT_EQ(line.action, row.action);
     EXPECT_EQ(line.exit_status, row.exit_status);
     EXPECT_EQ(line.settings.lf_ends_lines, row.lf_ends_lines);
-    EXPECT_EQ(line.refused, row.refused);
+    EXPECT_EQ(line.problem, row.problem);
   }
 }
 
@@ -67,19 +87,57 @@ TEST(CommandLine, OnlyTheOptInMakesAReportAFailure) {
   EXPECT_NE(kExitAfterReport, kExitMisuse);
 }
 
-TEST(CommandLine, TheUsageNamesEveryOptionAndWhereTheBoardIs) {
+TEST(CommandLine, TheHelpFitsTheScreenNamesEveryOptionAndEndsWithWhereToReport) {
   const std::string usage = usage_text();
   for (std::string_view part :
-       {"--help", "--version", "--exit-status", "--lf-ends-lines", "KESTRUNE_DRIVE_C",
-        "c:\\opus\\kestrune.ctl", "opus/kestrune.ctl", "man kestrune", "share/doc/kestrune"}) {
+       {"Usage: kestrune [OPTION]...", "--help", "--version", "--exit-status", "--lf-ends-lines",
+        "KESTRUNE_DRIVE_C", "c:\\opus\\kestrune.ctl", "opus/kestrune.ctl", "man kestrune",
+        "/usr/share/doc/kestrune"}) {
     SCOPED_TRACE(part);
     EXPECT_NE(usage.find(part), std::string::npos);
   }
+  EXPECT_EQ(kLfEndsLinesOption, "--lf-ends-lines");
   EXPECT_EQ(usage.back(), '\n');
   EXPECT_EQ(usage.find('\r'), std::string::npos) << "Unix line ends on the terminal";
-  EXPECT_EQ(kLfEndsLinesOption, "--lf-ends-lines");
-  EXPECT_EQ(misuse_text(parse_command_line(std::vector<std::string_view>{"-x"})),
-            "kestrune: unknown argument '-x'\n\n" + usage);
+  EXPECT_EQ(usage.find('\t'), std::string::npos) << "columns are counted without tabs";
+  const std::vector<std::string> lines = lines_of(usage);
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), 79u) << "an 80-column terminal would wrap it";
+  }
+  ASSERT_FALSE(lines.empty());
+  const std::string_view last = lines.back();
+  EXPECT_TRUE(last.starts_with("Report problems to: ")) << last;
+  EXPECT_NE(last.find('@'), std::string_view::npos) << "an address to write to";
+}
+
+TEST(CommandLine, ARefusedCommandLineGetsOneLineAndAHint) {
+  EXPECT_EQ(misuse_text(parse_command_line(std::vector<std::string_view>{"--x"})),
+            "kestrune: unrecognized option '--x'\n"
+            "Try 'kestrune --help' for more information.\n");
+  EXPECT_EQ(misuse_text(parse_command_line(std::vector<std::string_view>{"c:\\bbs\\"})),
+            "kestrune: extra operand 'c:\\bbs\\'\n"
+            "Try 'kestrune --help' for more information.\n");
+}
+
+// The copyright line and the licence are those of the LICENSE file.
+TEST(CommandLine, TheVersionHasTheCopyrightAndLicenceOfTheLicenseFile) {
+  std::ifstream license_file(KESTRUNE_SOURCE_DIR "/LICENSE");
+  ASSERT_TRUE(license_file) << "LICENSE at the top of the source tree";
+  const std::vector<std::string> license =
+      lines_of(std::string(std::istreambuf_iterator<char>(license_file), {}));
+  ASSERT_GE(license.size(), 3u);
+  EXPECT_EQ(license[0], "MIT License");
+  const std::string_view copyright_prefix = "Copyright (c) ";
+  ASSERT_TRUE(license[2].starts_with(copyright_prefix)) << license[2];
+
+  const std::vector<std::string> version = lines_of(version_text());
+  ASSERT_EQ(version.size(), 5u) << version_text();
+  EXPECT_EQ(version[0], "kestrune " KESTRUNE_VERSION);
+  EXPECT_EQ(version[1], "Copyright (C) " + license[2].substr(copyright_prefix.size()));
+  EXPECT_TRUE(version[2].starts_with("License MIT: ")) << version[2];
+  EXPECT_EQ(version[3], "This is free software: you are free to change and redistribute it.");
+  EXPECT_EQ(version[4], "There is NO WARRANTY, to the extent permitted by law.");
 }
 
 }  // namespace

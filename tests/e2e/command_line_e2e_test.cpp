@@ -1,5 +1,6 @@
 // The built program's command line: what each list of arguments prints on which
-// stream, its exit code, and whether the board is touched; the exit-status opt-in;
+// stream, its exit code, and whether the board is touched (a refused one: one line
+// and a hint on standard error, exit 2, not a byte changed); the exit-status opt-in;
 // listings with Unix line ends, warned about or read with the setting.
 #include <gtest/gtest.h>
 
@@ -44,23 +45,30 @@ TEST(CommandLineE2e, EachCommandLineHasItsStreamsExitCodeAndEffect) {
     std::vector<std::string> arguments;
     int exit_code;
     Out out;
-    std::string refused;  // the argument refused on standard error, before the usage
+    std::string problem;  // the line on standard error, before the hint
     bool sorts;           // the board is sorted; otherwise not a byte of it changes
   };
   const std::vector<Row> rows = {
       {{}, 0, Out::Screen, "", true},
+      {{"--"}, 0, Out::Screen, "", true},
       {{"--help"}, 0, Out::Usage, "", false},
       {{"--version"}, 0, Out::Version, "", false},
-      {{"--exit-status", "--lf-ends-lines"}, 0, Out::Screen, "", true},
+      {{"--exit-status", "--lf-ends-lines", "--"}, 0, Out::Screen, "", true},
       {{"--exit-status", "--help"}, 0, Out::Usage, "", false},
-      {{"--sort"}, kExitMisuse, Out::Nothing, "--sort", false},
-      {{"-h"}, kExitMisuse, Out::Nothing, "-h", false},
+      {{"--x"}, kExitMisuse, Out::Nothing, "unrecognized option '--x'", false},
+      {{"-h"}, kExitMisuse, Out::Nothing, "invalid option -- 'h'", false},
+      {{"--exit-status=yes"},
+       kExitMisuse,
+       Out::Nothing,
+       "option '--exit-status' doesn't allow an argument",
+       false},
       {{"c:\\opus\\kestrune.ctl", "c:\\bbs\\"},
        kExitMisuse,
        Out::Nothing,
-       "c:\\opus\\kestrune.ctl",
+       "extra operand 'c:\\opus\\kestrune.ctl'",
        false},
-      {{"--help", "--bogus"}, kExitMisuse, Out::Nothing, "--bogus", false},
+      {{"--", "--help"}, kExitMisuse, Out::Nothing, "extra operand '--help'", false},
+      {{"--help", "--bogus"}, kExitMisuse, Out::Nothing, "unrecognized option '--bogus'", false},
   };
   for (const Row& row : rows) {
     std::string shown;
@@ -82,17 +90,17 @@ TEST(CommandLineE2e, EachCommandLineHasItsStreamsExitCodeAndEffect) {
         EXPECT_EQ(result.stdout_bytes, usage_text());
         break;
       case Out::Version:
-        EXPECT_EQ(result.stdout_bytes, "kestrune " KESTRUNE_VERSION "\n");
-        EXPECT_TRUE(std::regex_match(result.stdout_bytes,
-                                     std::regex("kestrune [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+        EXPECT_EQ(result.stdout_bytes, version_text());
+        EXPECT_TRUE(std::regex_search(result.stdout_bytes,
+                                      std::regex("^kestrune [0-9]+\\.[0-9]+\\.[0-9]+\n")));
         break;
       case Out::Nothing:
         EXPECT_EQ(result.stdout_bytes, "");
         break;
     }
-    if (!row.refused.empty()) {
+    if (!row.problem.empty()) {
       EXPECT_EQ(result.stderr_bytes,
-                "kestrune: unknown argument '" + row.refused + "'\n\n" + usage_text());
+                "kestrune: " + row.problem + "\nTry 'kestrune --help' for more information.\n");
     } else {
       EXPECT_EQ(result.stderr_bytes, "");
     }

@@ -1,0 +1,105 @@
+# The files a package needs beside the program, their installation, and the Debian
+# package made by `cpack -G DEB`. Everything here gives the same bytes on every build
+# of the same tree: gzip without name or time, timestamps from SOURCE_DATE_EPOCH.
+
+include(GNUInstallDirs)
+
+# The latest changelog entry gives the package's revision and, by Debian's custom,
+# the default SOURCE_DATE_EPOCH.
+set(changelog "${PROJECT_SOURCE_DIR}/packaging/changelog")
+file(STRINGS "${changelog}" changelog_lines)
+list(GET changelog_lines 0 changelog_head)
+if(NOT changelog_head MATCHES "^kestrune \\(([^-)]+)-([^)]+)\\)")
+  message(FATAL_ERROR "${changelog}: the first line names no version: ${changelog_head}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "${changelog}: its latest entry is for ${CMAKE_MATCH_1}, the project "
+                      "is at ${PROJECT_VERSION}: add an entry for this version")
+endif()
+set(KESTRUNE_PACKAGE_REVISION "${CMAKE_MATCH_2}")
+list(FILTER changelog_lines INCLUDE REGEX "^ -- ")
+list(GET changelog_lines 0 changelog_trailer)
+string(REGEX REPLACE "^.*>  " "" changelog_date "${changelog_trailer}")
+execute_process(COMMAND date -u -d "${changelog_date}" +%s
+                OUTPUT_VARIABLE KESTRUNE_CHANGELOG_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE date_status)
+if(NOT date_status EQUAL 0)
+  message(FATAL_ERROR "${changelog}: the date '${changelog_date}' of its latest entry does not read")
+endif()
+
+# The machine-readable copyright: the licence's own text from LICENSE, indented as
+# a paragraph of the control format (an empty line becomes " .").
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" license_lines)
+set(KESTRUNE_LICENSE_PARAGRAPH "")
+set(in_license_text FALSE)
+foreach(line IN LISTS license_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.+)$")
+    set(KESTRUNE_COPYRIGHT "${CMAKE_MATCH_1}")
+    set(in_license_text TRUE)
+  elseif(in_license_text AND line STREQUAL "")
+    if(NOT KESTRUNE_LICENSE_PARAGRAPH STREQUAL "")
+      string(APPEND KESTRUNE_LICENSE_PARAGRAPH " .\n")
+    endif()
+  elseif(in_license_text)
+    string(APPEND KESTRUNE_LICENSE_PARAGRAPH " ${line}\n")
+  endif()
+endforeach()
+string(STRIP "${KESTRUNE_LICENSE_PARAGRAPH}" KESTRUNE_LICENSE_PARAGRAPH)
+set(KESTRUNE_LICENSE_PARAGRAPH " ${KESTRUNE_LICENSE_PARAGRAPH}")
+configure_file(packaging/copyright.in copyright @ONLY)
+
+# The manual page and the changelog gzipped at the highest level, as Debian ships
+# them; -n keeps the file's name and time out of the bytes.
+find_program(KESTRUNE_GZIP gzip REQUIRED)
+function(kestrune_gzipped source name)
+  add_custom_command(
+    OUTPUT ${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${name}
+    COMMAND ${KESTRUNE_GZIP} -9nf ${name}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    VERBATIM)
+endfunction()
+kestrune_gzipped(docs/kestrune.1 kestrune.1)
+kestrune_gzipped(packaging/changelog changelog.Debian)
+add_custom_target(kestrune_gzipped_docs ALL DEPENDS kestrune.1.gz changelog.Debian.gz)
+
+# cmake --install: the program, its manual page, and the documentation with the
+# copyright, the changelog, the example board and the examples for nightly runs.
+# Directories made on the way get the usual modes whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(TARGETS kestrune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# --strip (and the package) also drops the compiler's .comment section, as Debian's
+# own stripping does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kestrune\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+install(FILES ${PROJECT_BINARY_DIR}/kestrune.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME kestrune)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs PATTERN kestrune.1 EXCLUDE)
+install(DIRECTORY examples/board examples/systemd DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/crontab DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# cpack -G DEB: a Debian package of the same files under /usr, stripped, its library
+# dependencies computed by dpkg-shlibdeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kestrune)
+set(CPACK_PACKAGE_VENDOR "the kestrune developers")
+set(CPACK_PACKAGE_CONTACT "${KESTRUNE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sorts the file listings of a bulletin board's file areas")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KESTRUNE_PACKAGE_REVISION})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+configure_file(packaging/cpack-options.cmake.in cpack-options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
+include(CPack)

@@ -1,0 +1,97 @@
+#include "app/option_parser.h"
+
+#include <algorithm>
+
+namespace kestrune {
+
+namespace {
+
+std::string quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+// Reads the arguments one by one; each step takes one argument, and with it the next
+// one where that is an option's value.
+class ArgumentReader {
+ public:
+  ArgumentReader(std::span<const OptionSpec> specs, std::span<const std::string_view> arguments)
+      : specs_(specs), arguments_(arguments) {}
+
+  ParsedArguments read() {
+    bool options_ended = false;
+    while (next_ < arguments_.size() && result_.problem.empty()) {
+      const std::string_view argument = arguments_[next_++];
+      if (options_ended || argument == "-" || !argument.starts_with('-')) {
+        result_.operands.push_back(argument);
+      } else if (argument == "--") {
+        options_ended = true;
+      } else if (argument.starts_with("--")) {
+        read_long(argument);
+      } else {
+        read_short_cluster(argument.substr(1));
+      }
+    }
+    return std::move(result_);
+  }
+
+ private:
+  void read_long(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const auto spec = std::ranges::find(specs_, name, &OptionSpec::long_name);
+    if (spec == specs_.end()) {
+      result_.problem = "unrecognized option " + quoted(argument);
+    } else if (equals != std::string_view::npos) {
+      if (spec->takes_value) {
+        result_.options.push_back({&*spec, argument.substr(equals + 1)});
+      } else {
+        result_.problem = "option " + quoted(name) + " doesn't allow an argument";
+      }
+    } else if (!spec->takes_value) {
+      result_.options.push_back({&*spec, {}});
+    } else if (next_ < arguments_.size()) {
+      result_.options.push_back({&*spec, arguments_[next_++]});
+    } else {
+      result_.problem = "option " + quoted(name) + " requires an argument";
+    }
+  }
+
+  // The letters after one "-": flags, until a letter that takes a value, which takes
+  // the rest of the argument or else the next argument.
+  void read_short_cluster(std::string_view letters) {
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      const char letter = letters[i];
+      const auto spec = std::ranges::find(specs_, letter, &OptionSpec::short_name);
+      if (letter == '\0' || spec == specs_.end()) {
+        result_.problem = "invalid option -- " + quoted(std::string_view(&letter, 1));
+        return;
+      }
+      if (!spec->takes_value) {
+        result_.options.push_back({&*spec, {}});
+      } else if (i + 1 < letters.size()) {
+        result_.options.push_back({&*spec, letters.substr(i + 1)});
+        return;
+      } else if (next_ < arguments_.size()) {
+        result_.options.push_back({&*spec, arguments_[next_++]});
+        return;
+      } else {
+        result_.problem = "option requires an argument -- " + quoted(std::string_view(&letter, 1));
+        return;
+      }
+    }
+  }
+
+  std::span<const OptionSpec> specs_;
+  std::span<const std::string_view> arguments_;
+  std::size_t next_ = 0;
+  ParsedArguments result_;
+};
+
+}  // namespace
+
+ParsedArguments parse_arguments(std::span<const OptionSpec> specs,
+                                std::span<const std::string_view> arguments) {
+  return ArgumentReader(specs, arguments).read();
+}
+
+}  // namespace kestrune
