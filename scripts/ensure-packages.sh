@@ -6,9 +6,11 @@ set -euo pipefail
 need=(cmake ninja-build g++)
 # The tests (clang and its runtime for the fuzz targets, Google Benchmark for the
 # benchmarks' smoke run); the package check (dpkg-shlibdeps and file for the library
-# dependencies, groff and man to render the manual page).
+# dependencies, binutils' readelf for the hardening, lintian to review the package,
+# groff, man and mandoc to check the manual page).
 if [ "${1:-test}" = test ]; then
-  need+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev dpkg-dev file groff-base man-db)
+  need+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev dpkg-dev file binutils lintian
+    groff-base man-db mandoc)
 fi
 
 missing=()

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The Debian package round trip: builds the package from a configured build folder,
-# unpacks it into a scratch root, runs the unpacked program on a copy of the packaged
-# example board and checks the listings and backups, renders the manual page with
-# warnings on, and verifies the timer units.
+# The Debian package as a distribution would review it, and its round trip: builds
+# the package from a configured build folder and checks its fields, lintian's verdict
+# where lintian is installed, the program's hardening and stripping; unpacks it into
+# a scratch root, runs the unpacked program on a copy of the packaged example board
+# and checks the listings and backups; checks the manual page (groff, man, mandoc)
+# and the timer units. Then a second build of the same tree in another folder must
+# give the same package byte for byte, and `cmake --install --strip` from it the same
+# files, which its install manifest removes again.
 # Usage: package-check.sh BUILD-DIR
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,21 +20,39 @@ fail() {
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-package-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# The package and its name.
-version=$("$build/kestrune" --version)
+# The package, its name and its fields.
+version=$("$build/kestrune" --version | head -n 1)
 version=${version#kestrune }
 (cd "$build" && cpack -G DEB >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack failed"; }
-deb=("$build"/kestrune_"$version"_*.deb)
-[ -f "${deb[0]}" ] || fail "no kestrune_${version}_*.deb in $build"
+deb=("$build"/kestrune_"$version"-*_*.deb)
+[ -f "${deb[0]}" ] || fail "no kestrune_${version}-*_*.deb in $build"
 deb=${deb[0]}
-depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libc6* ]] || fail "Depends without libc6, the computed dependencies are missing: '$depends'"
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Version) == "$version"-* ]] || fail "Version $(field Version) is not $version with a revision"
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "Maintainer without an address: $(field Maintainer)"
+[ "$(field Description | wc -l)" -gt 2 ] || fail "no long description: $(field Description)"
+# The C++ runtime is the system's, and the dependencies are computed.
+depends=$(field Depends)
+[[ $depends == *libc6* && $depends == *libstdc++6* ]] ||
+  fail "Depends lacks libc6 or libstdc++6, the computed dependencies are missing: '$depends'"
+
+if command -v lintian >/dev/null; then
+  # lintian warns when run as root; that line is no verdict on the package.
+  if ! lintian -I --pedantic --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1; then
+    grep -v 'running with root privileges' "$scratch/lintian.log" >&2
+    fail "lintian finds errors or warnings in $(basename "$deb")"
+  fi
+  lintian_verdict="lintian clean"
+else
+  lintian_verdict="lintian not installed"
+fi
 
 # Unpacked, it holds the program, the manual page and the documentation.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kestrune
-for file in usr/bin/kestrune usr/share/man/man1/kestrune.1 usr/share/doc/kestrune/README.md \
+for file in usr/bin/kestrune usr/share/man/man1/kestrune.1.gz usr/share/doc/kestrune/README.md \
+  usr/share/doc/kestrune/copyright usr/share/doc/kestrune/changelog.Debian.gz \
   usr/share/doc/kestrune/docs/design.md usr/share/doc/kestrune/examples/crontab \
   usr/share/doc/kestrune/examples/systemd/kestrune.service \
   usr/share/doc/kestrune/examples/systemd/kestrune.timer; do
@@ -38,7 +60,14 @@ for file in usr/bin/kestrune usr/share/man/man1/kestrune.1 usr/share/doc/kestrun
 done
 diff -r "$top/examples/board" "$doc/examples/board" || fail "the packaged example board differs"
 program=$root/usr/bin/kestrune
-[ "$("$program" --version)" = "kestrune $version" ] || fail "--version of the package: $("$program" --version)"
+[ "$("$program" --version | head -n 1)" = "kestrune $version" ] ||
+  fail "--version of the package: $("$program" --version)"
+"$top/scripts/check-hardening.sh" "$program" >/dev/null
+readelf --dynamic "$program" | grep -q 'NEEDED.*libstdc++' || fail "the C++ runtime is linked in"
+sections=$(readelf --section-headers --wide "$program")
+for section in .symtab .debug_info .comment; do
+  if grep -qF " $section " <<<"$sections"; then fail "the packaged program keeps $section"; fi
+done
 
 # Lines of a listing without their CR LF, each as H (header), C (continuation) or
 # E (entry) with its key (the text up to the first space or TAB), a TAB, the line.
@@ -105,15 +134,53 @@ for listing in $listings; do
   cmp "$scratch/after-first/$listing" "$board/$listing" || fail "the second run changed $listing"
 done
 
-# The manual page renders without a warning.
-page=$root/usr/share/man/man1/kestrune.1
-warnings=$(groff -man -ww -z "$page" 2>&1)
+# The manual page renders without a warning, and mandoc's lint (where it is
+# installed) has nothing to say about it.
+page=$root/usr/share/man/man1/kestrune.1.gz
+warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1)
 [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
 if command -v man >/dev/null; then
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -E UTF-8 -l -Tutf8 "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man warns about the manual page: $warnings"
 fi
+if command -v mandoc >/dev/null; then
+  warnings=$(mandoc -Tlint "$page" 2>&1) || true
+  [ -z "$warnings" ] || fail "mandoc -Tlint on the manual page: $warnings"
+fi
 
 "$top/scripts/check-units.sh" "$doc/examples/systemd" "$program" "$root/usr/share/man"
 
-echo "package check: $(basename "$deb") unpacked, board sorted, manual page and units clean"
+# Reproducible: the same tree built in a second folder, configured as the first,
+# gives the same package to the byte.
+second=$scratch/second-build
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+settings=(-G "$(cached CMAKE_GENERATOR)" -DKESTRUNE_TESTS=OFF)
+for name in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS \
+  KESTRUNE_STATIC_RUNTIME KESTRUNE_HARDENING KESTRUNE_CONTACT; do
+  settings+=("-D$name=$(cached "$name")")
+done
+{ cmake -S "$top" -B "$second" "${settings[@]}" && cmake --build "$second" &&
+  (cd "$second" && cpack -G DEB); } >"$scratch/second.log" 2>&1 || { cat "$scratch/second.log"; fail "the second build failed"; }
+cmp "$deb" "$second/$(basename "$deb")" || fail "a second build of the same tree gives another package"
+
+# SOURCE_DATE_EPOCH, where it is set, is the time of every file in the package.
+epoch=1700000000
+(cd "$second" && SOURCE_DATE_EPOCH=$epoch cpack -G DEB) >"$scratch/epoch.log" 2>&1 ||
+  { cat "$scratch/epoch.log"; fail "cpack with SOURCE_DATE_EPOCH failed"; }
+stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+times=$(dpkg-deb --fsys-tarfile "$second/$(basename "$deb")" | tar -tv --full-time --utc)
+if grep -v -F " $stamp " <<<"$times" >&2; then fail "files in the package not dated SOURCE_DATE_EPOCH ($stamp)"; fi
+
+# cmake --install --strip installs the package's files under the prefix, the program
+# stripped alike; the install manifest and the README's two commands remove them.
+prefix=$scratch/prefix
+cmake --install "$second" --prefix "$prefix" --strip >/dev/null
+diff <(cd "$root/usr" && find . -type f | sort) <(cd "$prefix" && find . -type f | sort) >&2 ||
+  fail "cmake --install installs other files than the package holds"
+cmp "$program" "$prefix/bin/kestrune" || fail "cmake --install --strip gives another program than the package"
+xargs -d '\n' rm -f -- <"$second/install_manifest.txt"
+find "$prefix/share/doc/kestrune" -depth -type d -empty -delete
+left=$(find "$prefix" -type f -o -path "$prefix/share/doc/kestrune")
+[ -z "$left" ] || fail "left after the uninstall: $left"
+
+echo "package check: $(basename "$deb") ($lintian_verdict, hardened, reproducible) unpacked, board sorted, manual page and units clean, install and uninstall"

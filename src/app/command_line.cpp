@@ -34,7 +34,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   if (!parsed.problem.empty()) return refused(parsed.problem);
   // The program takes no operands: the board is found through the drive mapping.
   if (!parsed.operands.empty()) {
-    return refused("extra operand '" + std::string(parsed.operands.front()) + "'");
+    std::string problem = "extra operand '";
+    return refused(problem.append(parsed.operands.front()).append("'"));
   }
   CommandLine line;
   bool help = false;
@@ -95,7 +96,8 @@ Report problems to: )" KESTRUNE_CONTACT_ADDRESS "\n";
 }
 
 std::string misuse_text(const CommandLine& line) {
-  return "kestrune: " + line.problem + "\nTry 'kestrune --help' for more information.\n";
+  std::string text = "kestrune: ";
+  return text.append(line.problem).append("\nTry 'kestrune --help' for more information.\n");
 }
 
 std::string version_text() {

@@ -1,13 +1,18 @@
 #include "app/option_parser.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrune {
 
 namespace {
 
-std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+// A fault as getopt words it: the text, the argument or letter in quotes, the rest.
+// (Built by appending: GCC 12 at -O3 warns wrongly about operator+ on these.)
+std::string fault(std::string_view before, std::string_view quoted, std::string_view after = {}) {
+  std::string text(before);
+  text.append("'").append(quoted).append("'").append(after);
+  return text;
 }
 
 // Reads the arguments one by one; each step takes one argument, and with it the next
@@ -40,19 +45,19 @@ class ArgumentReader {
     const std::string_view name = argument.substr(0, equals);
     const auto spec = std::ranges::find(specs_, name, &OptionSpec::long_name);
     if (spec == specs_.end()) {
-      result_.problem = "unrecognized option " + quoted(argument);
+      result_.problem = fault("unrecognized option ", argument);
     } else if (equals != std::string_view::npos) {
       if (spec->takes_value) {
         result_.options.push_back({&*spec, argument.substr(equals + 1)});
       } else {
-        result_.problem = "option " + quoted(name) + " doesn't allow an argument";
+        result_.problem = fault("option ", name, " doesn't allow an argument");
       }
     } else if (!spec->takes_value) {
       result_.options.push_back({&*spec, {}});
     } else if (next_ < arguments_.size()) {
       result_.options.push_back({&*spec, arguments_[next_++]});
     } else {
-      result_.problem = "option " + quoted(name) + " requires an argument";
+      result_.problem = fault("option ", name, " requires an argument");
     }
   }
 
@@ -63,7 +68,7 @@ class ArgumentReader {
       const char letter = letters[i];
       const auto spec = std::ranges::find(specs_, letter, &OptionSpec::short_name);
       if (letter == '\0' || spec == specs_.end()) {
-        result_.problem = "invalid option -- " + quoted(std::string_view(&letter, 1));
+        result_.problem = fault("invalid option -- ", std::string_view(&letter, 1));
         return;
       }
       if (!spec->takes_value) {
@@ -75,7 +80,7 @@ class ArgumentReader {
         result_.options.push_back({&*spec, arguments_[next_++]});
         return;
       } else {
-        result_.problem = "option requires an argument -- " + quoted(std::string_view(&letter, 1));
+        result_.problem = fault("option requires an argument -- ", std::string_view(&letter, 1));
         return;
       }
     }
