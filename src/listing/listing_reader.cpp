@@ -13,8 +13,26 @@
 
 namespace kestrune {
 
+namespace {
+
+class ToChannel final : public PassThroughLines {
+ public:
+  ToChannel(Runtime& rt, int output)
+      : out_(rt, output, at::ReaderSelectPassThrough, at::ReaderWritePassThrough) {}
+  void write_line(std::string_view line) override { out_.write_line(line); }
+
+ private:
+  ListingOutput out_;
+};
+
+}  // namespace
+
 void read_listing(Runtime& rt, int input, int output, EntryTable& table) {
-  ListingOutput pass_through(rt, output, at::ReaderSelectPassThrough, at::ReaderWritePassThrough);
+  ToChannel pass_through(rt, output);
+  read_listing(rt, input, pass_through, table);
+}
+
+void read_listing(Runtime& rt, int input, PassThroughLines& pass_through, EntryTable& table) {
   table.start_listing();
   rt.performing(at::ReaderEndOfFile);
   TextChannel& backup = input_channel(rt.channels, input, err::kBadFileMode);

@@ -1,5 +1,6 @@
 #include "listing/run_driver.h"
 
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -8,6 +9,8 @@
 #include "files/opening_and_closing.h"
 #include "files/renaming.h"
 #include "files/text_input.h"
+#include "listing/board_files.h"
+#include "listing/listing_output.h"
 #include "listing/listing_reader.h"
 #include "listing/listing_writer.h"
 #include "listing/step_addresses.h"
@@ -22,19 +25,11 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::string_view kControlFilePath = "c:\\opus\\kestrune.ctl";
-constexpr std::string_view kBackupName = "files.bak";
-constexpr std::string_view kListingName = "files.bbs";
-
 // The banner's credit lines.
 constexpr std::string_view kTitleLine = "Files area sorting program";
 constexpr std::string_view kAuthorLine = "Author: Maren Tollefsrud";
 constexpr std::string_view kSysopLine = "Sysop of Fjordside PC Users' Group";
 constexpr std::string_view kBoardLine = "Skarv Point BBS  2:505/113";
-
-constexpr int kControlChannel = 1;
-constexpr int kBackupChannel = 2;
-constexpr int kListingChannel = 3;
 
 // The program's handler: a missing file is passed over, anything else ends the run.
 void pass_over_missing_files(ErrorTrap& trap) {
@@ -42,17 +37,30 @@ void pass_over_missing_files(ErrorTrap& trap) {
   trap.clear_error_trap();
 }
 
-std::string joined(const std::string& prefix, std::string_view name) {
-  if (prefix.size() + name.size() > kMaxStringLength) raise_run_error(err::kIllegalFunctionCall);
-  return prefix + std::string(name);
-}
+// The pass-through lines go to the new listing as they are met, and are counted.
+class CountedPassThrough final : public PassThroughLines {
+ public:
+  CountedPassThrough(Runtime& rt, const EntryTable& table, ListingCounts& counts)
+      : out_(rt, kListingChannel, at::ReaderSelectPassThrough, at::ReaderWritePassThrough),
+        table_(table),
+        counts_(counts) {}
+  void write_line(std::string_view line) override {
+    out_.write_line(line);
+    counts_.count_pass_through(table_);
+  }
+
+ private:
+  ListingOutput out_;
+  const EntryTable& table_;
+  ListingCounts& counts_;
+};
 
 class RunDriver {
  public:
-  explicit RunDriver(Runtime& rt) : rt_(rt) {}
+  RunDriver(Runtime& rt, RunObserver* observer) : rt_(rt), observer_(observer) {}
 
-  // Returns whether closing at the end reported a failure.
-  bool run() {
+  // Returns the failure that closing at the end reported, if any.
+  std::optional<RunError> run() {
     step(at::InstallTrap, [&] { rt_.trap.set_error_trap(pass_over_missing_files); });
     step(at::ClearScreen, [&] { rt_.console.clear_screen(); });
     step(at::BannerMove1, [&] { show_banner(); });
@@ -82,11 +90,14 @@ class RunDriver {
     if (!area_.backup_holds_listing) return;
     try {
       close_channel(rt_.channels, kBackupChannel);
-      rename_file(rt_.channels, backup_path_, listing_path_);
+      rename_file(rt_.channels, names_.backup_path, names_.listing_path);
     } catch (const RunError&) {
       // The backup stays: the next run writes the listing anew from it.
     }
   }
+
+  // The area being handled, for the operator's messages; null outside one.
+  const AreaNames* current_area() const { return in_area_ ? &names_ : nullptr; }
 
  private:
   // One step of the run, beginning with the operation at `address`: a failure is
@@ -126,54 +137,79 @@ class RunDriver {
     return at_end;
   }
 
+  // Tells the observer, which never changes the run: whatever it throws is dropped.
+  template <class Tell>
+  void tell(Tell&& what) noexcept {
+    if (observer_ == nullptr) return;
+    try {
+      what(*observer_);
+    } catch (...) {
+    }
+  }
+
   void sort_one_area() {
     area_ = {};
-    step(at::ReadAreaPrefix, [&] { read_item(rt_.channels, kControlChannel, prefix_); });
+    counts_ = {};
+    names_.backup_path.clear();
+    names_.listing_path.clear();
+    step(at::ReadAreaPrefix, [&] {
+      read_item(rt_.channels, kControlChannel, names_.prefix);
+      in_area_ = true;
+      tell([&](RunObserver& o) { o.item_read(names_.prefix, items_read_ == 0); });
+      ++items_read_;
+    });
     step(at::FormBackupPath, [&] {
-      backup_path_ = joined(prefix_, kBackupName);
+      names_.backup_path = area_file(names_.prefix, kBackupName);
       rt_.performing(at::FormListingPath);
-      listing_path_ = joined(prefix_, kListingName);
+      names_.listing_path = area_file(names_.prefix, kListingName);
     });
     step(at::DeleteBackup, [&] {
       refuse_wildcards();
       // Without a listing the backup is the only copy of it: it is kept, passed over
       // as a missing file is, and the new listing is written from it.
-      area_.had_listing = any_file_matches(rt_.platform, listing_path_);
+      area_.had_listing = any_file_matches(rt_.platform, names_.listing_path);
       if (!area_.had_listing) {
-        area_.backup_holds_listing = any_file_matches(rt_.platform, backup_path_);
+        area_.backup_holds_listing = any_file_matches(rt_.platform, names_.backup_path);
         raise_run_error(err::kFileNotFound);
       }
-      delete_matching(rt_.channels, backup_path_);
+      delete_matching(rt_.channels, names_.backup_path);
     });
     step(at::RenameListing, [&] {
-      rename_file(rt_.channels, listing_path_, backup_path_);
+      rename_file(rt_.channels, names_.listing_path, names_.backup_path);
       area_.backup_holds_listing = true;
     });
     step(at::OpenBackup, [&] {
-      open_for_input(rt_.channels, backup_path_, kBackupChannel);
+      open_for_input(rt_.channels, names_.backup_path, kBackupChannel);
       area_.backup_holds_listing = true;
     });
-    step(at::OpenListing, [&] { open_for_output(rt_.channels, listing_path_, kListingChannel); });
+    step(at::OpenListing,
+         [&] { open_for_output(rt_.channels, names_.listing_path, kListingChannel); });
     step(at::ProgressMove, [&] {
       show_at(at::ProgressMove, 15, 10, at::ProgressSorting, "Sorting ", false);
       rt_.performing(at::ProgressPath);
-      write_text(rt_, listing_path_, false);
+      write_text(rt_, names_.listing_path, false);
       write_trailing_spaces(at::ProgressSpaces, 10, at::ProgressSpacesWrite);
     });
     step(at::ReaderEndOfFile, [&] {
       try {
-        read_listing(rt_, kBackupChannel, kListingChannel, entries_);
+        CountedPassThrough pass_through(rt_, entries_, counts_);
+        read_listing(rt_, kBackupChannel, pass_through, entries_);
       } catch (...) {
         warn_of_lone_lf();
         throw;
       }
       warn_of_lone_lf();
     });
-    step(at::WriterOrder, [&] { order_and_write(rt_, entries_, kListingChannel); });
+    step(at::WriterOrder, [&] {
+      order_and_write(rt_, entries_, kListingChannel);
+      counts_.count_order(entries_);
+    });
     step(at::CloseAreaChannels, [&] {
       close_channels(rt_.channels, {kBackupChannel, kListingChannel});
       area_ = {};
+      tell([&](RunObserver& o) { o.area_sorted(names_, counts_); });
     });
+    in_area_ = false;
   }
 
   // A listing with Unix line ends is read as lines run together and is not sorted:
@@ -182,8 +218,9 @@ class RunDriver {
   void warn_of_lone_lf() noexcept {
     const TextChannel* backup = rt_.channels.find(kBackupChannel);
     if (backup == nullptr || !backup->kept_lone_lf) return;
+    counts_.lone_lf = true;
     try {
-      rt_.warn("kestrune: warning: " + listing_path_ +
+      rt_.warn("kestrune: warning: " + names_.listing_path +
                " has lines ending in LF without CR, which run together and are not sorted;"
                " convert it to CR LF line ends (e.g. unix2dos) or run kestrune " +
                std::string(kLfEndsLinesOption));
@@ -195,17 +232,19 @@ class RunDriver {
   // A wildcard in an area prefix would make the deletion take every matching file of
   // the folder: such a prefix is refused before anything is deleted.
   void refuse_wildcards() {
-    if (make_full_path(rt_.platform, backup_path_).has_wildcard ||
-        make_full_path(rt_.platform, listing_path_).has_wildcard) {
+    if (make_full_path(rt_.platform, names_.backup_path).has_wildcard ||
+        make_full_path(rt_.platform, names_.listing_path).has_wildcard) {
       raise_run_error(err::kBadFileName);
     }
   }
 
   Runtime& rt_;
+  RunObserver* observer_;
   EntryTable entries_;
-  std::string prefix_;
-  std::string backup_path_;
-  std::string listing_path_;
+  AreaNames names_;  // of the area being handled
+  ListingCounts counts_;
+  bool in_area_ = false;  // an item has been read and its area is not done
+  std::size_t items_read_ = 0;
   // What the run knows of the area it is handling, to put it back after a report.
   struct AreaState {
     bool had_listing = false;           // a listing was there when the area began
@@ -216,16 +255,27 @@ class RunDriver {
 
 }  // namespace
 
-RunOutcome run(Runtime& rt) {
-  RunDriver driver(rt);
+RunOutcome run(Runtime& rt, RunObserver* observer) {
+  RunDriver driver(rt, observer);
+  std::optional<RunError> reported;
+  const AreaNames* area = nullptr;
   try {
-    if (driver.run()) return RunOutcome::EndedWithReport;
+    reported = driver.run();
   } catch (const ReportAndEnd& ending) {
     driver.put_area_back();
     end_after_report(rt, ending.error, at::ReportEndingClose);
-    return RunOutcome::EndedWithReport;
+    reported = ending.error;
+    area = driver.current_area();
   }
-  return RunOutcome::Completed;
+  if (!reported) return RunOutcome::Completed;
+  if (observer != nullptr) {
+    try {
+      observer->ended_with_report(*reported, area);
+    } catch (...) {
+      // The operator's line is dropped; the report stands.
+    }
+  }
+  return RunOutcome::EndedWithReport;
 }
 
 }  // namespace kestrune

@@ -50,12 +50,12 @@ void finish(Runtime& rt, const std::optional<RunError>& reported) {
 
 }  // namespace
 
-bool end_run(Runtime& rt, Address closing) {
+std::optional<RunError> end_run(Runtime& rt, Address closing) {
   rt.trap.begin_ending(true);
   std::optional<RunError> reported;
   close_all(rt, closing, reported);
   finish(rt, reported);
-  return reported.has_value();
+  return reported;
 }
 
 void end_after_report(Runtime& rt, const RunError& error, Address closing) {

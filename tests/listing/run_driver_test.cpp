@@ -1,13 +1,16 @@
 // The run driver over whole boards: what the run tells its caller (whether it ended
-// with an error report, whichever step reported it), and listings with Unix line ends
-// (by default one warning per such listing and every byte as before; with the setting
-// they are sorted as lines).
+// with an error report, whichever step reported it), what it tells an observer (each
+// item, each area's counts, the failure and the area it ended in) without changing
+// anything, and listings with Unix line ends (by default one warning per such listing
+// and every byte as before; with the setting they are sorted as lines).
 #include "listing/run_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "errors/error_report.h"
@@ -55,6 +58,94 @@ TEST(RunOutcome, TellsACompletedRunFromOneThatReported) {
     const bool reported =
         b.output.bytes().find(" in line 0 of module KESTRUNE") != std::string::npos;
     EXPECT_EQ(reported, row.outcome == RunOutcome::EndedWithReport);
+  }
+}
+
+// --- What the observer is told ------------------------------------------------
+
+class RecordingObserver : public RunObserver {
+ public:
+  void item_read(const std::string& item, bool first) override {
+    told.push_back("item " + item + (first ? " (first)" : ""));
+  }
+  void area_sorted(const AreaNames& area, const ListingCounts& counts) override {
+    told.push_back("sorted " + area.listing_path + ": " + std::to_string(counts.entries) + " " +
+                   std::to_string(counts.header_lines) + " " +
+                   std::to_string(counts.moved_entries) + " " +
+                   std::to_string(counts.headers_moved) + (counts.lone_lf ? " LF" : ""));
+  }
+  void ended_with_report(const RunError& error, const AreaNames* area) override {
+    told.push_back("report " + std::to_string(error.code) + " at " +
+                   std::to_string(static_cast<unsigned>(error.address)) + " in " +
+                   (area != nullptr ? area->prefix + "|" + area->backup_path : "(none)"));
+  }
+  std::vector<std::string> told;
+};
+
+// Throws at everything it is told.
+class FailingObserver : public RunObserver {
+ public:
+  void item_read(const std::string&, bool) override { throw std::runtime_error("item"); }
+  void area_sorted(const AreaNames&, const ListingCounts&) override {
+    throw std::runtime_error("area");
+  }
+  void ended_with_report(const RunError&, const AreaNames*) override {
+    throw std::runtime_error("report");
+  }
+};
+
+const std::string kDosListingForObserver = "ZIP.EXE  x\r\nARC.EXE  y\r\n";
+
+TEST(RunObserver, IsToldEachItemEachAreaAndTheFailureWithItsArea) {
+  struct Row {
+    const char* what;
+    std::string control_file;
+    bool make_control_file;
+    std::vector<std::string> told;
+  };
+  const auto at = [](Address a) { return std::to_string(static_cast<unsigned>(a)); };
+  const std::vector<Row> rows = {
+      {"two areas",
+       "c:\\a\\\r\nc:\\b\\\r\n",
+       true,
+       {"item c:\\a\\ (first)", "sorted c:\\a\\files.bbs: 3 1 3 1", "item c:\\b\\",
+        "sorted c:\\b\\files.bbs: 2 0 2 0 LF"}},
+      {"a missing folder after an area",
+       "c:\\a\\\r\nc:\\gone\\\r\n",
+       true,
+       {"item c:\\a\\ (first)", "sorted c:\\a\\files.bbs: 3 1 3 1", "item c:\\gone\\",
+        "report 76 at " + at(at::RenameListing) + " in c:\\gone\\|c:\\gone\\files.bak"}},
+      {"no control file", "", false, {"report 52 at " + at(at::ControlEndOfFile) + " in (none)"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    board.make_folder("opus");
+    if (row.make_control_file) board.write("opus/kestrune.ctl", row.control_file);
+    board.write("a/files.bbs",
+                "ZIP.EXE  z\r\nARC.EXE  a\r\n             more\r\n late\r\nMID.EXE  m\r\n");
+    board.write("b/files.bbs", "ZIP.EXE  z\nARC.EXE  a\r\nBIG.EXE  b\r\n");
+    RecordingObserver observer;
+    BoardRuntime b(board);
+    run(b.rt, &observer);
+    EXPECT_EQ(observer.told, row.told);
+  }
+}
+
+TEST(RunObserver, AnObserverThatFailsChangesNothingOfTheRun) {
+  const auto run_with = [](RunObserver* observer, const std::string& control_file) {
+    TempFolder board;
+    board.write("opus/kestrune.ctl", control_file);
+    board.write("a/files.bbs", kDosListingForObserver);
+    BoardRuntime b(board);
+    const RunOutcome outcome = run(b.rt, observer);
+    return std::make_tuple(outcome, b.output.bytes(), board.read("a/files.bbs"),
+                           board.read("a/files.bak"));
+  };
+  FailingObserver failing;
+  for (const std::string control_file : {"c:\\a\\\r\n", "c:\\a\\\r\nc:\\gone\\\r\n"}) {
+    SCOPED_TRACE(control_file);
+    EXPECT_EQ(run_with(&failing, control_file), run_with(nullptr, control_file));
   }
 }
 

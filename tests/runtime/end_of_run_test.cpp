@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "errors/error_report.h"
@@ -28,8 +29,11 @@ TEST(EndRun, AFailedFlushTakesTheTransferColumnAndIsReportedAtTheClosingAddress)
     TempFolder board;
     BoardRuntime b(board);
     b.platform.add(PlannedFailure{PlatformCall::FlushChanges, 1, failure.status, {}});
-    EXPECT_TRUE(end_run(b.rt, kClosing));
+    const std::optional<RunError> returned = end_run(b.rt, kClosing);
     const RunError reported{run_error_for(FileOperation::Transfer, failure.status), kClosing};
+    ASSERT_TRUE(returned.has_value());
+    EXPECT_EQ(returned->code, reported.code);
+    EXPECT_EQ(returned->address, kClosing);
     EXPECT_EQ(b.output.bytes(), error_report_bytes(reported));
     EXPECT_EQ(b.keyboard.waits(), 0) << "a redirected run shows no key prompt";
   }
@@ -48,7 +52,9 @@ TEST(EndRun, ClosesEveryChannelAndGoesOnAfterAFailedClose) {
                                 b.platform.calls(PlatformCall::Close) + 1,
                                 PlatformStatus::failed(FailureKind::AccessDenied),
                                 {}});
-  EXPECT_TRUE(end_run(b.rt, kClosing));
+  const std::optional<RunError> returned = end_run(b.rt, kClosing);
+  ASSERT_TRUE(returned.has_value()) << "the first failure is returned";
+  EXPECT_EQ(returned->code, err::kPathFileAccessError);
   EXPECT_TRUE(b.rt.channels.open_numbers().empty());
   EXPECT_EQ(b.output.bytes(), error_report_bytes(RunError{err::kPathFileAccessError, kClosing}));
   EXPECT_EQ(board.read("out2.txt"), "line\r\n");
@@ -58,7 +64,7 @@ TEST(EndRun, ANormalEndReportsNothing) {
   TempFolder board;
   BoardRuntime b(board);
   open_channel(b.rt.channels, "out.txt", 3, -1, 2);
-  EXPECT_FALSE(end_run(b.rt, kClosing));
+  EXPECT_FALSE(end_run(b.rt, kClosing).has_value());
   EXPECT_EQ(b.output.bytes(), "");
   EXPECT_EQ(board.read("out.txt"), "");
 }

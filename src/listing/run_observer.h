@@ -1,0 +1,32 @@
+// What the run tells the operator's side as it goes: each area prefix read, each
+// area sorted, and the failure that ended it. Nothing here changes the run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "errors/run_error.h"
+#include "listing/listing_counts.h"
+
+namespace kestrune {
+
+// One area as the run names it: the prefix as written in the control file and the
+// two paths formed from it (empty until formed).
+struct AreaNames {
+  std::string prefix;
+  std::string backup_path;
+  std::string listing_path;
+};
+
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // An item of the control file was read; `first` for the file's first item.
+  virtual void item_read(const std::string& /*item*/, bool /*first*/) {}
+  // The area's new listing is written and closed.
+  virtual void area_sorted(const AreaNames& /*area*/, const ListingCounts& /*counts*/) {}
+  // The run ended with the report of `error`, in `area` or (null) outside one.
+  virtual void ended_with_report(const RunError& /*error*/, const AreaNames* /*area*/) {}
+};
+
+}  // namespace kestrune
