@@ -65,7 +65,7 @@ PlatformStatus HostNames::read_folder(const std::string& folder, std::vector<Fol
     if (name == "." || name == "..") continue;
     const std::string path = folder + "/" + name;
     if (is_temporary(name)) {
-      remove_stale_temporary(path);
+      if (tidy_) remove_stale_temporary(path);
       continue;
     }
     FolderEntry e{name, upper_ascii(name), EntryType::Other, entry->d_type == DT_LNK};
@@ -169,6 +169,32 @@ PlatformResult<HostName> HostNames::resolve(std::string_view full_name) {
     folder += (folder == "/" ? "" : "/") + found->name;
     start = end + 1;
   }
+}
+
+std::string HostNames::host_path(std::string_view full_name) {
+  if (full_name.size() < 3 || full_name[1] != ':') return {};
+  const auto drive = drives_.find(to_upper(full_name[0]));
+  if (drive == drives_.end()) return {};
+  std::string path = drive->second;
+  bool exists = true;  // so far as the path has come
+  for (std::size_t start = 3; start < full_name.size();) {
+    std::size_t end = start;
+    while (end < full_name.size() && !is_separator(full_name[end]))
+      ++end;
+    const std::string_view component = full_name.substr(start, end - start);
+    if (component.empty()) break;
+    std::string name;
+    if (exists) {
+      const auto resolved = resolve(full_name.substr(0, end));
+      exists = resolved.ok() && !resolved.value.existing.empty();
+      if (exists) name = resolved.value.existing;
+    }
+    if (!exists) name = styled_like(component, "x");
+    if (!path.ends_with('/')) path += '/';
+    path += name;
+    start = end + 1;
+  }
+  return path;
 }
 
 const std::string* HostNames::seen(const std::string& key) const {

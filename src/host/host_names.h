@@ -46,6 +46,10 @@ class HostNames {
   // PathNotFound when the drive, or a folder on the way, does not exist; the failure
   // kind of the refusal when a folder on the way cannot be read.
   PlatformResult<HostName> resolve(std::string_view full_name);
+  // For the operator's messages: the host path of a FullPath, as far as it exists
+  // as the host spells it, the rest in lower case; empty for a drive that does not
+  // exist.
+  std::string host_path(std::string_view full_name);
 
   // The entries of a folder in the order the search delivers them: by upper-cased
   // name, then by host name.
@@ -57,6 +61,11 @@ class HostNames {
   // renamed from or to), or null.
   const std::string* seen(const std::string& key) const;
   void note_seen(const std::string& key, const std::string& name) { seen_[key] = name; }
+
+  // From now on a folder's listing leaves the temporary files of a run that ended
+  // without finishing them where they are, instead of removing them: for a check
+  // that changes nothing.
+  void leave_leftovers() { tidy_ = false; }
 
   // The run's own changes, so that the listings read stay true.
   void note_added(const std::string& folder, const FolderEntry& entry);
@@ -70,6 +79,7 @@ class HostNames {
   std::map<char, std::string> drives_;
   std::map<std::string, std::vector<FolderEntry>> folders_;
   std::map<std::string, std::string> seen_;
+  bool tidy_ = true;
 };
 
 // The component with the letter case of the model name, position by position.

@@ -37,14 +37,16 @@ bool lock_shared_file(const SystemCalls& calls, int fd, short type) {
 }  // namespace
 
 HostPlatform HostPlatform::from_environment(const SystemCalls& calls) {
-  const DriveSettings settings = drives_from_environment(calls);
-  return HostPlatform(settings.drives, settings.working_directory, calls);
+  return HostPlatform(drive_settings({}, calls), calls);
 }
 
 HostPlatform::HostPlatform(const std::vector<DriveFolder>& drives,
                            const std::string& working_directory, const SystemCalls& calls)
+    : HostPlatform(DriveSettings{drives, working_directory, {}}, calls) {}
+
+HostPlatform::HostPlatform(DriveSettings drives, const SystemCalls& calls)
     : calls_(&calls),
-      drives_(drives, working_directory, calls),
+      drives_(std::move(drives), calls),
       names_(calls, drives_.folders()),
       new_files_(calls) {}
 
@@ -213,6 +215,11 @@ PlatformStatus HostPlatform::hold_for_run(FileHandle h) {
   return held_by_another_process(errno) ? failed(FailureKind::SharingViolation) : PlatformStatus{};
 }
 
+PlatformStatus HostPlatform::hold_for_reading(FileHandle h) {
+  if (calls_->lock_shared(h) == 0) return {};
+  return held_by_another_process(errno) ? failed(FailureKind::SharingViolation) : PlatformStatus{};
+}
+
 // The names changed in a folder are on the disk once that folder's file system is
 // flushed: one flush for each file system, however many folders it holds.
 PlatformStatus HostPlatform::flush_changes() {
@@ -311,6 +318,22 @@ PlatformResult<std::string> HostPlatform::find_next(DirectorySearch& search) {
   std::string name = std::move(search.pending.back());
   search.pending.pop_back();
   return {std::move(name), {}};
+}
+
+PlatformResult<std::uint8_t> HostPlatform::attributes(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return {0, resolved.status};
+  const HostName& where = resolved.value;
+  if (where.existing.empty()) return {0, failed(FailureKind::FileNotFound)};
+  switch (where.type) {
+    case EntryType::Directory:
+      return {kFolderAttribute, {}};
+    case EntryType::Other:  // no file a search finds or a run opens
+      return {kSystemAttribute, {}};
+    case EntryType::RegularFile:
+      break;
+  }
+  return {owner_may_write(*calls_, where.path()) ? kArchiveAttribute : kReadOnlyAttribute, {}};
 }
 
 bool HostPlatform::is_console(StandardStream stream) {

@@ -6,8 +6,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/drive_map.h"
@@ -15,11 +17,12 @@
 #include "host/host_names.h"
 #include "host/new_files.h"
 #include "host/system_calls.h"
+#include "platform/host_view.h"
 #include "platform/platform.h"
 
 namespace kestrune {
 
-class HostPlatform : public Platform {
+class HostPlatform : public Platform, public HostView {
  public:
   using DriveFolder = kestrune::DriveFolder;
 
@@ -28,6 +31,7 @@ class HostPlatform : public Platform {
 
   HostPlatform(const std::vector<DriveFolder>& drives, const std::string& working_directory,
                const SystemCalls& calls = posix_system_calls());
+  explicit HostPlatform(DriveSettings drives, const SystemCalls& calls = posix_system_calls());
   HostPlatform(HostPlatform&&) = default;
   ~HostPlatform() override;
 
@@ -39,18 +43,29 @@ class HostPlatform : public Platform {
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override;
   PlatformStatus hold_for_run(FileHandle h) override;
+  PlatformStatus hold_for_reading(FileHandle h) override;
   PlatformStatus flush_changes() override;
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
+  PlatformResult<std::uint8_t> attributes(std::string_view full_name) override;
   char current_drive() override { return drives_.current_drive(); }
   PlatformResult<std::string> current_directory(char drive) override {
     return drives_.current_directory(drive);
   }
   bool is_console(StandardStream stream) override;
   DosVersion version() override { return {6, 22}; }
+
+  std::string host_path(std::string_view full_name) override { return names_.host_path(full_name); }
+  DriveNote drive_note(char letter) override { return drives_.note(letter); }
+  std::optional<std::string> board_name_of_folder(std::string_view host_path) override {
+    return drives_.board_name_of_folder(host_path);
+  }
+
+  // For a check that changes nothing: a crashed run's leftover temporary files stay.
+  void leave_leftovers() { names_.leave_leftovers(); }
 
  private:
   struct OpenFile {

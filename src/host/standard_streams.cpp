@@ -1,11 +1,25 @@
 #include "host/standard_streams.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstring>
 
 #include "host/errno_table.h"
 
 namespace kestrune {
+
+namespace {
+
+// One number of "device:inode", moving `from` past it; false unless digits are there.
+bool read_number(const char*& from, const char* end, unsigned long long& into) {
+  const auto [stop, error] = std::from_chars(from, end, into);
+  if (error != std::errc() || stop == from) return false;
+  from = stop;
+  return true;
+}
+
+}  // namespace
 
 void DescriptorStream::write(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -26,6 +40,20 @@ void protect_standard_streams(const SystemCalls& calls) {
     }
   }
   calls.ignore_signal(SIGPIPE);
+}
+
+bool standard_error_is_journal(const SystemCalls& calls) {
+  const char* stream = calls.environment("JOURNAL_STREAM");
+  if (stream == nullptr) return false;
+  const char* at = stream;
+  const char* const end = stream + std::strlen(stream);
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  const bool well_formed = read_number(at, end, device) && at != end && *at++ == ':' &&
+                           read_number(at, end, inode) && at == end;
+  struct stat st {};
+  return well_formed && calls.fstat(kStandardError, &st) == 0 && st.st_dev == device &&
+         st.st_ino == inode;
 }
 
 }  // namespace kestrune

@@ -31,4 +31,8 @@ class DescriptorStream final : public OutputStream {
 // closed pipe must not end the run either.
 void protect_standard_streams(const SystemCalls& calls = posix_system_calls());
 
+// Whether standard error is the system journal: systemd names the journal's stream
+// in JOURNAL_STREAM as device:inode, and a line there may begin with its priority.
+bool standard_error_is_journal(const SystemCalls& calls = posix_system_calls());
+
 }  // namespace kestrune

@@ -30,6 +30,9 @@ int set_lock(int fd, struct flock* lock) {
 int lock_exclusive(int fd) {
   return ::flock(fd, LOCK_EX | LOCK_NB);
 }
+int lock_shared(int fd) {
+  return ::flock(fd, LOCK_SH | LOCK_NB);
+}
 int descriptor_flags(int fd) {
   return ::fcntl(fd, F_GETFD);
 }
@@ -103,6 +106,7 @@ const SystemCalls& posix_system_calls() {
       .sync_file_system = ::syncfs,
       .set_lock = set_lock,
       .lock_exclusive = lock_exclusive,
+      .lock_shared = lock_shared,
       .fstat = ::fstat,
       .fchmod = ::fchmod,
       .descriptor_flags = descriptor_flags,

@@ -35,6 +35,8 @@ struct SystemCalls {
   int (*set_lock)(int fd, struct flock* lock);
   // flock(fd, LOCK_EX | LOCK_NB): a whole-file lock of one open file, never waiting.
   int (*lock_exclusive)(int fd);
+  // flock(fd, LOCK_SH | LOCK_NB): the same lock, shared with others that hold it so.
+  int (*lock_shared)(int fd);
   int (*fstat)(int fd, struct stat* into);
   int (*fchmod)(int fd, mode_t mode);
   // fcntl(fd, F_GETFD): the descriptor's flags; -1 when the descriptor is not open.

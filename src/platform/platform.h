@@ -57,6 +57,12 @@ struct PlatformResult {
   bool ok() const { return status.ok(); }
 };
 
+// The MS-DOS attribute bits of a name.
+inline constexpr std::uint8_t kReadOnlyAttribute = 0x01;
+inline constexpr std::uint8_t kSystemAttribute = 0x04;
+inline constexpr std::uint8_t kFolderAttribute = 0x10;
+inline constexpr std::uint8_t kArchiveAttribute = 0x20;
+
 using FileHandle = int;
 inline constexpr FileHandle kNoHandle = -1;
 
@@ -101,6 +107,9 @@ class Platform {
   /// Holds an open file against every other run for as long as it stays open; a
   /// sharing violation when another run holds it.
   virtual PlatformStatus hold_for_run(FileHandle h) = 0;
+  /// Holds an open file against runs for as long as it stays open, but not against
+  /// others that hold it so: a sharing violation while a run holds it.
+  virtual PlatformStatus hold_for_reading(FileHandle h) = 0;
   /// Puts every file closed and every name changed so far on stable storage.
   virtual PlatformStatus flush_changes() = 0;
   /// The file is gone; access denied for a read-only file.
@@ -114,6 +123,9 @@ class Platform {
                                                  DirectorySearch& search) = 0;
   /// The next match of the search; FileNotFound when there is none.
   virtual PlatformResult<std::string> find_next(DirectorySearch& search) = 0;
+  /// The MS-DOS attributes of a name (kReadOnlyAttribute, ...), changing nothing;
+  /// FileNotFound when nothing bears it.
+  virtual PlatformResult<std::uint8_t> attributes(std::string_view full_name) = 0;
   /// The drive that a name without a drive letter refers to.
   virtual char current_drive() = 0;
   /// The drive's current directory without drive and leading separator; empty at the

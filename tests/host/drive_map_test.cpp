@@ -1,12 +1,16 @@
 // The board's drive letters on host folders: the current drive is the deepest drive
-// folder holding the working directory, and KESTRUNE_DRIVE_<L> names the drives.
+// folder holding the working directory; the command line and KESTRUNE_DRIVE_<L> name
+// the drives, in that precedence; what the operator is told of a drive's mapping, and
+// a host folder's board name.
 #include "host/drive_map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +48,7 @@ TEST(DriveMap, CurrentDriveIsTheDeepestDriveHoldingTheWorkingDirectory) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.working_directory);
-    const DriveMap p(drives, row.working_directory, posix_system_calls());
+    const DriveMap p({drives, row.working_directory}, posix_system_calls());
     EXPECT_EQ(p.current_drive(), row.drive);
     for (char letter : {'C', 'D', 'E'}) {
       const auto dir = p.current_directory(letter);
@@ -55,7 +59,7 @@ TEST(DriveMap, CurrentDriveIsTheDeepestDriveHoldingTheWorkingDirectory) {
     EXPECT_TRUE(p.current_directory('d').ok());
   }
   // Two letters for the very same folder: the later letter is the current drive.
-  const DriveMap twins({{'C', root + "/d"}, {'D', root + "/d"}}, root + "/d/Sub",
+  const DriveMap twins({{{'C', root + "/d"}, {'D', root + "/d"}}, root + "/d/Sub"},
                        posix_system_calls());
   EXPECT_EQ(twins.current_drive(), 'D');
   EXPECT_EQ(twins.current_directory('D').value, "SUB");
@@ -120,6 +124,133 @@ TEST(DriveMap, DrivesFromTheEnvironment) {
     EXPECT_EQ(p.current_directory('C').value, "WORK\\SUB");
     EXPECT_EQ(read_through(p, "C:\\TOP.TXT"), "at the top");
     EXPECT_FALSE(p.current_directory('D').ok());
+  }
+}
+
+TEST(DriveMap, TheCommandLineWinsOverTheVariablesAndTheLaterOptionOverTheEarlier) {
+  TempFolder board;
+  const std::string root = board.path().string();
+  HostEnvironment env;
+  env.set('C', root + "/from-variable");
+  env.set('D', root + "/d-variable");
+  env.set('E', "");
+  env.set('F', "");
+  const DriveSettings settings = drive_settings(
+      {{'c', root + "/first"}, {'F', root + "/f"}, {'C', root + "/second"}}, posix_system_calls());
+  struct Row {
+    char letter;
+    std::string folder;  // empty: no drive
+    DriveSource source;
+  };
+  const std::vector<Row> rows = {
+      {'C', root + "/second", DriveSource::CommandLine},
+      {'D', root + "/d-variable", DriveSource::Variable},
+      {'E', "", DriveSource::Variable},  // set but empty: maps nothing
+      {'F', root + "/f", DriveSource::CommandLine},
+      {'G', "", DriveSource::Variable},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.letter);
+    const auto drive = std::find_if(settings.drives.begin(), settings.drives.end(),
+                                    [&](const DriveFolder& d) { return d.letter == row.letter; });
+    ASSERT_EQ(drive != settings.drives.end(), !row.folder.empty());
+    if (row.folder.empty()) continue;
+    EXPECT_EQ(drive->folder, row.folder);
+    EXPECT_EQ(drive->source, row.source);
+  }
+  EXPECT_EQ(settings.empty_variables, "EF");
+  EXPECT_EQ(std::count_if(settings.drives.begin(), settings.drives.end(),
+                          [](const DriveFolder& d) { return d.letter == 'C'; }),
+            1);
+
+  // Drive C named by neither is the working directory.
+  const DriveSettings plain = drive_settings({{'D', root}}, posix_system_calls());
+  const auto c = std::find_if(plain.drives.begin(), plain.drives.end(),
+                              [](const DriveFolder& d) { return d.letter == 'C'; });
+  ASSERT_NE(c, plain.drives.end());
+  EXPECT_EQ(c->source, DriveSource::Variable) << "KESTRUNE_DRIVE_C is still set";
+  env.set('C', "");
+  const DriveSettings unset = drive_settings({}, posix_system_calls());
+  const auto working = std::find_if(unset.drives.begin(), unset.drives.end(),
+                                    [](const DriveFolder& d) { return d.letter == 'C'; });
+  ASSERT_NE(working, unset.drives.end());
+  EXPECT_EQ(working->source, DriveSource::WorkingDirectory);
+  EXPECT_EQ(working->folder, fs::current_path().string());
+}
+
+TEST(DriveMap, TheNoteOnADriveNamesTheSettingToChange) {
+  TempFolder board;
+  board.write("a-file", "");
+  const std::string root = board.path().string();
+  DriveSettings settings;
+  settings.working_directory = root;
+  settings.drives = {{'C', root, DriveSource::WorkingDirectory},
+                     {'D', root + "/nowhere", DriveSource::Variable},
+                     {'E', root + "/a-file", DriveSource::CommandLine},
+                     {'F', root, DriveSource::Variable},
+                     {'G', root, DriveSource::CommandLine}};
+  settings.empty_variables = "H";
+  const DriveMap map(settings, posix_system_calls());
+  struct Row {
+    char letter;
+    std::string text;
+    bool fault;
+  };
+  const std::vector<Row> rows = {
+      {'C',
+       "KESTRUNE_DRIVE_C is not set, so drive C is the working directory " + root +
+           ": set KESTRUNE_DRIVE_C to the board's folder, or give -C DIR",
+       false},
+      {'d', "KESTRUNE_DRIVE_D=" + root + "/nowhere is not a folder", true},
+      {'E', root + "/a-file, given for drive E on the command line, is not a folder", true},
+      {'F', "", false},
+      {'G', "", false},
+      {'H',
+       "KESTRUNE_DRIVE_H is set but empty, so there is no drive H: set KESTRUNE_DRIVE_H to its "
+       "folder, or give --drive H=DIR",
+       true},
+      {'Q', "drive Q is not mapped: set KESTRUNE_DRIVE_Q to its folder, or give --drive Q=DIR",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.letter);
+    const DriveNote note = map.note(row.letter);
+    EXPECT_EQ(note.text, row.text);
+    EXPECT_EQ(note.fault, row.fault);
+  }
+  settings.empty_variables = "C";
+  EXPECT_TRUE(DriveMap(settings, posix_system_calls())
+                  .note('C')
+                  .text.starts_with("KESTRUNE_DRIVE_C is set but empty, so drive C is the "
+                                    "working directory "));
+}
+
+TEST(DriveMap, AHostFolderOnADriveHasItsBoardName) {
+  TempFolder board;
+  board.make_folder("bbs/Utils");
+  board.make_folder("cd/games");
+  board.write("bbs/files.bbs", "");
+  TempFolder elsewhere;
+  const std::string root = board.path().string();
+  fs::create_directory_symlink(root + "/bbs", elsewhere.path() / "link");
+  const DriveMap map({{{'C', root}, {'D', root + "/cd"}}, root}, posix_system_calls());
+  struct Row {
+    std::string host_path;
+    std::optional<std::string> board_name;
+  };
+  const std::vector<Row> rows = {
+      {root, "c:\\"},
+      {root + "/bbs/Utils/", "c:\\bbs\\Utils\\"},
+      {root + "/bbs/../bbs/Utils", "c:\\bbs\\Utils\\"},
+      {root + "/cd/games", "d:\\games\\"},  // the deepest drive that holds it
+      {(elsewhere.path() / "link").string(), "c:\\bbs\\"},
+      {elsewhere.path().string(), ""},  // a folder, but on no drive
+      {root + "/bbs/files.bbs", std::nullopt},
+      {root + "/gone", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.host_path);
+    EXPECT_EQ(map.board_name_of_folder(row.host_path), row.board_name);
   }
 }
 

@@ -1,6 +1,6 @@
 // Names on the host: a FullPath resolved component by component without regard to
-// case, the letter case a new name takes, and the clean-up of temporary files left by
-// a run that was cut off.
+// case, the letter case a new name takes, the host path the operator is shown, and the
+// clean-up of temporary files left by a run that was cut off (which a check leaves).
 #include "host/host_names.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +127,43 @@ TEST(HostNames, ATemporaryFileLeftByAnEndedRunGoesWhenItsFolderIsRead) {
   EXPECT_TRUE(other.find_first("C:\\AREA\\*.*", search).ok());
   EXPECT_EQ(s.board.list("area").size(), 2u);
   s.host.discard(writing.value);
+}
+
+TEST(HostNames, AListingThatLeavesLeftoversRemovesNothing) {
+  test::ScriptedBoard s;
+  s.board.write("area/.kestrune-99999-1.tmp", "half a listing");
+  HostNames names(s.calls, {{'C', s.board.path().string()}});
+  names.leave_leftovers();
+  EXPECT_TRUE(names.entries(s.board.path().string() + "/area").ok());
+  EXPECT_EQ(s.board.list("area"), Names{".kestrune-99999-1.tmp"});
+}
+
+TEST(HostNames, TheHostPathSpellsWhatExistsAsTheHostDoesAndTheRestInLowerCase) {
+  TempFolder board;
+  board.write("Bbs/Utils/FILES.BBS", "");
+  board.write("Bbs/a-file", "");
+  TempFolder other;
+  const std::string root = board.path().string();
+  HostNames names(posix_system_calls(), {{'C', root}, {'D', other.path().string()}});
+  struct Row {
+    std::string full_name;
+    std::string host_path;
+  };
+  const std::vector<Row> rows = {
+      {"C:\\", root},
+      {"C:\\BBS\\UTILS\\FILES.BBS", root + "/Bbs/Utils/FILES.BBS"},
+      {"C:/BBS/UTILS/FILES.BAK", root + "/Bbs/Utils/files.bak"},
+      {"C:\\BBS\\GONE\\FILES.BBS", root + "/Bbs/gone/files.bbs"},
+      {"C:\\BBS\\A-FILE\\FILES.BBS", root + "/Bbs/a-file/files.bbs"},
+      {"C:\\BBS\\UTILS\\", root + "/Bbs/Utils"},
+      {"D:\\CD\\FILES.BBS", other.path().string() + "/cd/files.bbs"},
+      {"Q:\\FILES.BBS", ""},
+      {"", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.full_name);
+    EXPECT_EQ(names.host_path(row.full_name), row.host_path);
+  }
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/read_through_platform.h"
@@ -323,6 +325,67 @@ TEST(HostPlatform, AListingLockedElsewhereIsNotReplaced) {
     EXPECT_EQ(s.board.list(), Names{"files.bbs"});
     EXPECT_EQ(s.board.read("files.bbs"), "another program's listing");
   }
+}
+
+TEST(HostPlatform, AHoldForReadingSharesWithReadersButNotWithARun) {
+  TempFolder board;
+  board.write("held.ctl", "c:\\area\\\r\n");
+  const std::string root = board.path().string();
+  // Each platform stands for another process: their holds are on files of their own.
+  std::vector<std::unique_ptr<HostPlatform>> processes;
+  const auto open_in_another = [&] {
+    processes.push_back(
+        std::make_unique<HostPlatform>(std::vector<HostPlatform::DriveFolder>{{'C', root}}, root));
+    const auto opened = processes.back()->open_file("C:\\HELD.CTL", OpenAccess::ReadOnly);
+    EXPECT_TRUE(opened.ok());
+    return std::make_pair(processes.back().get(), opened.value);
+  };
+  const auto [check, check_file] = open_in_another();
+  const auto [second_check, second_file] = open_in_another();
+  EXPECT_TRUE(check->hold_for_reading(check_file).ok());
+  EXPECT_TRUE(second_check->hold_for_reading(second_file).ok()) << "two checks at once";
+  const auto [run, run_file] = open_in_another();
+  EXPECT_EQ(run->hold_for_run(run_file).kind, FailureKind::SharingViolation);
+  check->close(check_file);
+  second_check->close(second_file);
+  EXPECT_TRUE(run->hold_for_run(run_file).ok()) << "closing the file lets the hold go";
+  const auto [late_check, late_file] = open_in_another();
+  EXPECT_EQ(late_check->hold_for_reading(late_file).kind, FailureKind::SharingViolation);
+  late_check->close(late_file);
+  run->close(run_file);
+}
+
+TEST(HostPlatform, AttributesTellWhatANameIsAndChangeNothing) {
+  TempFolder board;
+  board.write("area/files.bbs", "listing");
+  board.write("area/files.bak", "backup");
+  board.set_read_only("area/files.bak");
+  board.make_folder("area/sub");
+  const std::string root = board.path().string();
+  ASSERT_EQ(mkfifo((board.path() / "area/pipe").c_str(), 0600), 0);
+  HostPlatform p({{'C', root}}, root);
+  struct Row {
+    std::string full_name;
+    std::uint8_t attributes;
+    FailureKind kind;
+  };
+  const std::vector<Row> rows = {
+      {"C:\\AREA\\FILES.BBS", kArchiveAttribute, FailureKind::None},
+      {"C:\\AREA\\FILES.BAK", kReadOnlyAttribute, FailureKind::None},
+      {"C:\\AREA\\SUB", kFolderAttribute, FailureKind::None},
+      {"C:\\AREA\\PIPE", kSystemAttribute, FailureKind::None},
+      {"C:\\AREA\\GONE.BBS", 0, FailureKind::FileNotFound},
+      {"C:\\GONE\\FILES.BBS", 0, FailureKind::PathNotFound},
+  };
+  const auto before = board.list("area");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.full_name);
+    const auto got = p.attributes(row.full_name);
+    EXPECT_EQ(got.status.kind, row.kind);
+    EXPECT_EQ(got.value, row.attributes);
+  }
+  EXPECT_EQ(board.list("area"), before);
+  EXPECT_EQ(board.read("area/files.bak"), "backup");
 }
 
 }  // namespace

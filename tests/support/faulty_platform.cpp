@@ -60,6 +60,11 @@ PlatformStatus FaultyPlatform::hold_for_run(FileHandle h) {
   return inner_.hold_for_run(h);
 }
 
+PlatformStatus FaultyPlatform::hold_for_reading(FileHandle h) {
+  if (const PlannedFailure* f = planned(PlatformCall::HoldForReading)) return f->status;
+  return inner_.hold_for_reading(h);
+}
+
 PlatformStatus FaultyPlatform::flush_changes() {
   if (const PlannedFailure* f = planned(PlatformCall::FlushChanges)) {
     inner_.flush_changes();
@@ -92,6 +97,11 @@ PlatformResult<std::string> FaultyPlatform::find_next(DirectorySearch& search) {
 PlatformResult<std::string> FaultyPlatform::current_directory(char drive) {
   if (const PlannedFailure* f = planned(PlatformCall::CurrentDirectory)) return {{}, f->status};
   return inner_.current_directory(drive);
+}
+
+PlatformResult<std::uint8_t> FaultyPlatform::attributes(std::string_view full_name) {
+  if (const PlannedFailure* f = planned(PlatformCall::Attributes)) return {0, f->status};
+  return inner_.attributes(full_name);
 }
 
 }  // namespace kestrune

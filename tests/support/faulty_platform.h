@@ -21,12 +21,14 @@ enum class PlatformCall : std::uint8_t {
   Close,
   Discard,
   HoldForRun,
+  HoldForReading,
   FlushChanges,
   DeleteFile,
   RenameFile,
   FindFirst,
   FindNext,
   CurrentDirectory,
+  Attributes,
   kCount,
 };
 
@@ -55,12 +57,14 @@ class FaultyPlatform : public Platform {
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override;
   PlatformStatus hold_for_run(FileHandle h) override;
+  PlatformStatus hold_for_reading(FileHandle h) override;
   PlatformStatus flush_changes() override;
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
+  PlatformResult<std::uint8_t> attributes(std::string_view full_name) override;
   char current_drive() override { return inner_.current_drive(); }
   PlatformResult<std::string> current_directory(char drive) override;
   bool is_console(StandardStream stream) override { return inner_.is_console(stream); }

@@ -24,7 +24,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 40;
+constexpr std::size_t kCalls = 41;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 }  // namespace
@@ -45,6 +45,7 @@ SystemCalls hooked_system_calls(SystemCallHook hook_to_call) {
   hook<&SystemCalls::sync_file_system>(c, "sync_file_system");
   hook<&SystemCalls::set_lock>(c, "set_lock");
   hook<&SystemCalls::lock_exclusive>(c, "lock_exclusive");
+  hook<&SystemCalls::lock_shared>(c, "lock_shared");
   hook<&SystemCalls::fstat>(c, "fstat");
   hook<&SystemCalls::fchmod>(c, "fchmod");
   hook<&SystemCalls::descriptor_flags>(c, "descriptor_flags");

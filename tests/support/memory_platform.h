@@ -21,6 +21,7 @@ class MemoryPlatform : public Platform {
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override { close(h); }
   PlatformStatus hold_for_run(FileHandle) override { return {}; }
+  PlatformStatus hold_for_reading(FileHandle) override { return {}; }
   PlatformStatus flush_changes() override { return {}; }
   PlatformStatus delete_file(std::string_view) override { return {}; }
   PlatformStatus rename_file(std::string_view, std::string_view) override { return {}; }
@@ -29,6 +30,11 @@ class MemoryPlatform : public Platform {
   }
   PlatformResult<std::string> find_next(DirectorySearch&) override {
     return {{}, PlatformStatus::failed(FailureKind::FileNotFound)};
+  }
+  PlatformResult<std::uint8_t> attributes(std::string_view full_name) override {
+    if (files.count(std::string(full_name)) == 0)
+      return {0, PlatformStatus::failed(FailureKind::FileNotFound)};
+    return {kArchiveAttribute, {}};
   }
   char current_drive() override { return 'C'; }
   PlatformResult<std::string> current_directory(char drive) override;
