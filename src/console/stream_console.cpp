@@ -7,7 +7,7 @@ void StreamConsole::write_text(std::string_view text, bool line_end) {
   pending_ += text;
   stream_column_ += static_cast<int>(text.size());
   if (line_end) newline();
-  out_.write(pending_);
+  if (text_ == StreamText::ScreenAndReport) out_.write(pending_);
   pending_.clear();
 }
 

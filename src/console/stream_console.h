@@ -1,8 +1,10 @@
 // StreamConsole: the console when standard output is redirected: the screen text as a
 // byte stream, each line end as CR LF. The fit rule counts from the stream column,
-// which has no bound of its own; the screen steps write nothing to the stream.
+// which has no bound of its own; the screen steps write nothing to the stream. A quiet
+// stream (--quiet) carries the error report alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,17 @@
 
 namespace kestrune {
 
+// What reaches the stream.
+enum class StreamText : std::uint8_t {
+  ScreenAndReport,
+  ReportOnly,  // the screen text is left out; the cursor positions are still checked
+};
+
 class StreamConsole final : public Console {
  public:
-  explicit StreamConsole(OutputStream& out, int width = kScreenWidth, int height = kScreenHeight)
-      : out_(out), width_(width), height_(height) {}
+  explicit StreamConsole(OutputStream& out, StreamText text = StreamText::ScreenAndReport,
+                         int width = kScreenWidth, int height = kScreenHeight)
+      : out_(out), text_(text), width_(width), height_(height) {}
 
   // Each text reaches the stream in one write, with its line end.
   void write_text(std::string_view text, bool line_end) override;
@@ -33,6 +42,7 @@ class StreamConsole final : public Console {
   void newline();
 
   OutputStream& out_;
+  StreamText text_;
   int width_;
   int height_;
   int stream_column_ = 1;

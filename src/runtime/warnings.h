@@ -2,6 +2,7 @@
 // files (standard error on the host). The run goes on after each.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,27 +10,38 @@
 
 namespace kestrune {
 
+// How much a line for the operator matters, as the system journal numbers it.
+enum class Priority : std::uint8_t { Error = 3, Warning = 4, Info = 6 };
+
 class Warnings {
  public:
   virtual ~Warnings() = default;
-  // One line, without its line end.
+  // One warning line, without its line end.
   virtual void warn(std::string_view line) = 0;
+  // A line of any priority: an error after a report, a warning, or information.
+  virtual void note(Priority priority, std::string_view line) {
+    if (priority == Priority::Warning) warn(line);
+  }
 };
 
-// Writes each warning to standard error as a line ending in LF: at once, or, while the
-// run draws its screen on a terminal (where a line written in between would be left
-// among the screen's rows), held until the run is over.
+// Writes each line to standard error, ending in LF: at once, or, while the run draws
+// its screen on a terminal (where a line written in between would be left among the
+// screen's rows), held until the run is over. When standard error is the system
+// journal, each line begins with its priority ("<3>"), which the journal takes as the
+// line's priority.
 class StandardErrorWarnings final : public Warnings {
  public:
-  StandardErrorWarnings(OutputStream& out, bool hold_to_end)
-      : out_(out), hold_to_end_(hold_to_end) {}
-  void warn(std::string_view line) override;
-  // Writes the warnings held so far.
+  StandardErrorWarnings(OutputStream& out, bool hold_to_end, bool journal_priorities = false)
+      : out_(out), hold_to_end_(hold_to_end), journal_priorities_(journal_priorities) {}
+  void warn(std::string_view line) override { note(Priority::Warning, line); }
+  void note(Priority priority, std::string_view line) override;
+  // Writes the lines held so far; from now on each is written at once.
   void write_held();
 
  private:
   OutputStream& out_;
   bool hold_to_end_;
+  bool journal_priorities_;
   std::string held_;
 };
 

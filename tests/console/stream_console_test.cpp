@@ -1,5 +1,6 @@
 // The console with standard output redirected: the fit rule by the stream column, line
-// ends as CR LF, and screen steps that write nothing to the stream.
+// ends as CR LF, screen steps that write nothing to the stream, and the quiet stream
+// that carries the report alone.
 #include "console/stream_console.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/run_error.h"
 #include "support/console_doubles.h"
 #include "support/console_steps.h"
 #include "support/test_support.h"
@@ -72,6 +74,19 @@ TEST(StreamConsole, DirectOutputGoesToTheStreamAsItIs) {
   con.write_text("ab", false);
   con.direct_output("\r\nDisk full\r\n");
   EXPECT_EQ(out.bytes(), "ab\r\nDisk full\r\n");
+}
+
+TEST(StreamConsole, AQuietStreamCarriesTheReportAlone) {
+  RecordingOutput out;
+  StreamConsole con(out, StreamText::ReportOnly);
+  con.clear_screen();
+  test::write_progress_line(con, "c:\\bbs\\files.bbs");
+  con.write_text(repeat('x', 90), true);
+  EXPECT_EQ(out.bytes(), "") << "no screen text";
+  EXPECT_THROW(con.move_cursor(26, 1), RunError) << "the positions are checked as always";
+  con.direct_output("\r\nDisk full\r\n");
+  con.finish();
+  EXPECT_EQ(out.bytes(), "\r\nDisk full\r\n");
 }
 
 }  // namespace
