@@ -3,12 +3,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/check_report.h"
 #include "app/command_line.h"
+#include "app/operator_view.h"
 #include "console/console.h"
 #include "console/screen_console.h"
 #include "console/stream_console.h"
 #include "console/terminal_renderer.h"
 #include "errors/error_report.h"
+#include "host/drive_map.h"
 #include "host/host_platform.h"
 #include "host/standard_streams.h"
 #include "host/terminal_guard.h"
@@ -20,29 +23,73 @@
 
 namespace {
 
-kestrune::RunOutcome run_on_host(const kestrune::RunSettings& settings) {
+using kestrune::CommandLine;
+
+// The drives named on the command line, in their order.
+std::vector<kestrune::DriveFolder> drives_given(const CommandLine& line) {
+  std::vector<kestrune::DriveFolder> drives;
+  for (const kestrune::DriveOption& d : line.drives)
+    drives.push_back({d.letter, d.folder, kestrune::DriveSource::CommandLine});
+  return drives;
+}
+
+// Where the screen of a check goes: a check draws none.
+class NoScreen final : public kestrune::OutputStream {
+ public:
+  void write(std::string_view) override {}
+};
+
+// --check: a line per area on standard output.
+int check_on_host(const CommandLine& line, kestrune::HostPlatform& platform,
+                  kestrune::OperatorView& view, kestrune::Warnings& warnings) {
+  using namespace kestrune;
+  NoScreen no_screen;
+  StreamConsole console(no_screen);
+  TerminalKeyboard keyboard(kStandardInput);
+  Runtime rt(platform, console, keyboard, line.settings, &warnings);
+  DescriptorStream standard_output(kStandardOutput);
+  return check_and_report(rt, view, line.quiet, standard_output);
+}
+
+// The exit code of a check or a run that could not start.
+int exit_code_without_start(const CommandLine& line) {
+  return line.action == CommandLine::Action::Check
+             ? kestrune::kExitCheckWork
+             : exit_code(line, kestrune::RunOutcome::EndedWithReport);
+}
+
+int run_on_host(const CommandLine& line) {
   using namespace kestrune;
   protect_standard_streams();
-  HostPlatform platform = HostPlatform::from_environment();
+  const bool checking = line.action == CommandLine::Action::Check;
+  HostPlatform platform(drive_settings(drives_given(line), posix_system_calls()));
+  if (checking) platform.leave_leftovers();
   if (const auto failure = startup_failure(platform)) {
     DescriptorStream(kStandardOutput).write(*failure);
-    return RunOutcome::EndedWithReport;
+    return exit_code_without_start(line);
   }
   const bool redirected = !platform.is_console(StandardStream::Output);
   DescriptorStream standard_output(kStandardOutput);
   DescriptorStream standard_error(kStandardError);
+  StandardErrorWarnings warnings(standard_error, !redirected && !checking,
+                                 standard_error_is_journal());
+  OperatorView view(platform, platform, warnings, line.verbose);
+  view.inspect_control_file(line.settings.lf_ends_lines);
+  if (checking) return check_on_host(line, platform, view, warnings);
+
   // A fatal signal shows the terminal's cursor again, which the run hides.
   if (!redirected) guard_cursor(kStandardOutput);
-  StreamConsole stream(standard_output);
+  StreamConsole stream(standard_output,
+                       line.quiet ? StreamText::ReportOnly : StreamText::ScreenAndReport);
   TerminalRenderer terminal(standard_output, !redirected && terminal_speaks_utf8());
   ScreenConsole screen(terminal);
   Console& console = redirected ? static_cast<Console&>(stream) : screen;
   TerminalKeyboard keyboard(kStandardInput);
-  StandardErrorWarnings warnings(standard_error, !redirected);
-  Runtime rt(platform, console, keyboard, settings, &warnings);
-  const RunOutcome outcome = run(rt);
+  Runtime rt(platform, console, keyboard, line.settings, &warnings);
+  const RunOutcome outcome = run(rt, &view);
+  view.summarize(outcome == RunOutcome::EndedWithReport);
   warnings.write_held();
-  return outcome;
+  return exit_code(line, outcome);
 }
 
 }  // namespace
@@ -62,12 +109,13 @@ int main(int argc, char** argv) {
       DescriptorStream(kStandardError).write(misuse_text(line));
       return kExitMisuse;
     case CommandLine::Action::Run:
+    case CommandLine::Action::Check:
       break;
   }
   try {
-    return exit_code(line, run_on_host(line.settings));
+    return run_on_host(line);
   } catch (const std::bad_alloc&) {
     DescriptorStream(kStandardOutput).write(startup_failure_bytes(err::kStartupOutOfMemory));
-    return exit_code(line, RunOutcome::EndedWithReport);
+    return exit_code_without_start(line);
   }
 }

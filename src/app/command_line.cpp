@@ -12,10 +12,20 @@ namespace {
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kExitStatusOption = "--exit-status";
+constexpr std::string_view kCheckOption = "--check";
+constexpr std::string_view kQuietOption = "--quiet";
+constexpr std::string_view kVerboseOption = "--verbose";
+constexpr std::string_view kBoardOption = "--board";
+constexpr std::string_view kDriveOption = "--drive";
 
 constexpr std::array kOptions = {
+    OptionSpec{kCheckOption},
+    OptionSpec{kBoardOption, 'C', true},
+    OptionSpec{kDriveOption, '\0', true},
     OptionSpec{kExitStatusOption},
     OptionSpec{kLfEndsLinesOption},
+    OptionSpec{kQuietOption},
+    OptionSpec{kVerboseOption},
     OptionSpec{kHelpOption},
     OptionSpec{kVersionOption},
 };
@@ -27,35 +37,76 @@ CommandLine refused(std::string problem) {
   return line;
 }
 
+// "invalid argument 'x' for '--drive'", as getopt's callers word it, and what to give.
+std::string invalid_argument(std::string_view value, std::string_view option,
+                             std::string_view wanted) {
+  std::string problem = "invalid argument '";
+  return problem.append(value).append("' for '").append(option).append("': ").append(wanted);
+}
+
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char upper_letter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The drive an option names, or the problem with its value.
+std::string take_drive(const GivenOption& option, std::vector<DriveOption>& drives) {
+  if (option.spec->long_name == kBoardOption) {
+    if (option.value.empty()) return invalid_argument(option.value, kBoardOption, "give a folder");
+    drives.push_back({'C', std::string(option.value)});
+    return {};
+  }
+  const std::string_view value = option.value;
+  if (value.size() < 3 || !is_letter(value[0]) || value[1] != '=') {
+    return invalid_argument(value, kDriveOption, "give LETTER=DIR, such as D=/srv/cdrom");
+  }
+  drives.push_back({upper_letter(value[0]), std::string(value.substr(2))});
+  return {};
+}
+
 }  // namespace
 
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   const ParsedArguments parsed = parse_arguments(kOptions, arguments);
   if (!parsed.problem.empty()) return refused(parsed.problem);
-  // The program takes no operands: the board is found through the drive mapping.
-  if (!parsed.operands.empty()) {
-    std::string problem = "extra operand '";
-    return refused(problem.append(parsed.operands.front()).append("'"));
-  }
   CommandLine line;
   bool help = false;
   bool version = false;
+  bool check = false;
   for (const GivenOption& option : parsed.options) {
     const std::string_view name = option.spec->long_name;
     if (name == kHelpOption) {
       help = true;
     } else if (name == kVersionOption) {
       version = true;
+    } else if (name == kCheckOption) {
+      check = true;
     } else if (name == kExitStatusOption) {
       line.exit_status = true;
     } else if (name == kLfEndsLinesOption) {
       line.settings.lf_ends_lines = true;
+    } else if (name == kQuietOption) {
+      line.quiet = true;
+    } else if (name == kVerboseOption) {
+      line.verbose = true;
+    } else if (std::string problem = take_drive(option, line.drives); !problem.empty()) {
+      return refused(std::move(problem));
     }
+  }
+  // The program takes no operands: the board is found through the drive mapping.
+  if (!parsed.operands.empty()) {
+    std::string problem = "extra operand '";
+    return refused(problem.append(parsed.operands.front()).append("'"));
   }
   if (help) {
     line.action = CommandLine::Action::ShowHelp;
   } else if (version) {
     line.action = CommandLine::Action::ShowVersion;
+  } else if (check) {
+    line.action = CommandLine::Action::Check;
   }
   return line;
 }
@@ -75,20 +126,33 @@ files.bak and written anew: header lines first, then the entries sorted by
 file name.
 
 Options:
+      --check          read the board and say, one line per area, what a run
+                       would do; writes, renames and deletes nothing
+  -C, --board=DIR      drive C is the folder DIR
+      --drive=X=DIR    drive X (A to Z) is the folder DIR
       --exit-status    exit with status 1 when the run ends with an error
                        report (without it the status is 0 after a report too)
       --lf-ends-lines  a lone LF also ends a line when listings and the control
                        file are read (new listings still end lines with CR LF)
+      --quiet          with standard output redirected, write only an error
+                       report there; with --check, list only areas not sorted
+      --verbose        a line per area and a summary on standard error
       --help           display this help and exit
       --version        output version information and exit
 
 Environment:
   KESTRUNE_DRIVE_C=/srv/bbs  drive C is the folder /srv/bbs (likewise A to Z);
-                             without it, drive C is the working directory
+                             without it or -C, drive C is the working directory
+A drive given on the command line wins over its variable; of two options for
+one drive, the later wins.
+
+Warnings, the diagnostic line after an error report and the --verbose lines go
+to standard error; standard output stays the screen.
 
 Exit status: 0 after a run, also after one that ends with an error report (1
-with --exit-status); 2 for a command line that is not taken, which touches
-nothing.
+with --exit-status); with --check, 0 when every area is sorted and 1 when a run
+would change or fail somewhere; 2 for a command line that is not taken, which
+touches nothing.
 
 Documentation: man kestrune, and share/doc/kestrune under the installation
 prefix (/usr/share/doc/kestrune from the Debian package).

@@ -1,12 +1,14 @@
 // The command line, in the GNU conventions: no argument runs as always; an option asks
-// for the help or the version, or changes how the run reads its files and how it ends.
-// Anything else is refused with a short hint before anything is touched.
+// for the help or the version, for a check that changes nothing, or changes how the
+// run finds the board, reads its files, speaks and ends. Anything else is refused with
+// a short hint before anything is touched.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/run_settings.h"
 
@@ -14,18 +16,29 @@ namespace kestrune {
 
 inline constexpr int kExitAfterReport = 1;  // with --exit-status, a run that reported
 inline constexpr int kExitMisuse = 2;       // a command line the program does not take
+inline constexpr int kExitCheckSorted = 0;  // --check: every area is sorted
+inline constexpr int kExitCheckWork = 1;    // --check: a run would change or fail somewhere
+
+// A drive letter mapped to a host folder on the command line.
+struct DriveOption {
+  char letter;  // 'A' to 'Z'
+  std::string folder;
+};
 
 struct CommandLine {
-  enum class Action : std::uint8_t { Run, ShowHelp, ShowVersion, Misuse };
+  enum class Action : std::uint8_t { Run, Check, ShowHelp, ShowVersion, Misuse };
   Action action = Action::Run;
   RunSettings settings;
-  bool exit_status = false;  // a run that ends with a report exits with kExitAfterReport
-  std::string problem;       // Misuse: what is wrong, e.g. "unrecognized option '--x'"
+  bool exit_status = false;         // a run that ends with a report exits with kExitAfterReport
+  bool quiet = false;               // redirected standard output gets the report only
+  bool verbose = false;             // a line per area, and a summary, on standard error
+  std::vector<DriveOption> drives;  // in the order given: of two for one letter, the later wins
+  std::string problem;              // Misuse: what is wrong, e.g. "unrecognized option '--x'"
 };
 
 // The arguments after the program name. Any fault makes it Misuse, whatever else is
 // there (the first fault is the one named); then --help comes before --version, and
-// both before a run.
+// both before a check or a run.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The exit code of a run that went as the outcome says.

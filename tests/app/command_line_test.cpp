@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -22,6 +23,14 @@ std::vector<std::string> lines_of(const std::string& text) {
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
   return lines;
+}
+
+// The arguments as a trace shows them: "[--board][/srv/bbs]".
+std::string shown(const std::vector<std::string_view>& arguments) {
+  std::string text;
+  for (std::string_view a : arguments)
+    text += "[" + std::string(a) + "]";
+  return text;
 }
 
 TEST(CommandLine, EachListOfArgumentsAsksForOneAction) {
@@ -64,14 +73,99 @@ TEST(CommandLine, EachListOfArgumentsAsksForOneAction) {
       {{"--help", "--bogus"}, Action::Misuse, false, false, "unrecognized option '--bogus'"},
   };
   for (const Row& row : rows) {
-    std::string shown;
-    for (std::string_view a : row.arguments)
-      shown += "[" + std::string(a) + "]";
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(shown(row.arguments));
     const CommandLine line = parse_command_line(row.arguments);
     EXPECT_EQ(line.action, row.action);
     EXPECT_EQ(line.exit_status, row.exit_status);
     EXPECT_EQ(line.settings.lf_ends_lines, row.lf_ends_lines);
+    EXPECT_EQ(line.problem, row.problem);
+  }
+}
+
+TEST(CommandLine, TheOperatorsOptionsAndTheDrivesTheyName) {
+  struct Row {
+    std::vector<std::string_view> arguments;
+    Action action;
+    bool quiet;
+    bool verbose;
+    std::vector<std::pair<char, std::string>> drives;
+    std::string_view problem;
+  };
+  const std::vector<Row> rows = {
+      {{"--check"}, Action::Check, false, false, {}, ""},
+      {{"--check", "--quiet"}, Action::Check, true, false, {}, ""},
+      {{"--quiet", "--verbose"}, Action::Run, true, true, {}, ""},
+      {{"--check", "--help"}, Action::ShowHelp, false, false, {}, ""},
+      {{"--version", "--check"}, Action::ShowVersion, false, false, {}, ""},
+      {{"-C", "/srv/bbs"}, Action::Run, false, false, {{'C', "/srv/bbs"}}, ""},
+      {{"-C/srv/bbs"}, Action::Run, false, false, {{'C', "/srv/bbs"}}, ""},
+      {{"--board", "/srv/bbs"}, Action::Run, false, false, {{'C', "/srv/bbs"}}, ""},
+      {{"--board=/srv/bbs"}, Action::Run, false, false, {{'C', "/srv/bbs"}}, ""},
+      {{"--board=a=b"}, Action::Run, false, false, {{'C', "a=b"}}, ""},
+      {{"--drive", "d=/srv/cd"}, Action::Run, false, false, {{'D', "/srv/cd"}}, ""},
+      {{"--drive=Z=/x=y"}, Action::Run, false, false, {{'Z', "/x=y"}}, ""},
+      {{"-C", "/a", "--drive", "C=/b", "--check"},
+       Action::Check,
+       false,
+       false,
+       {{'C', "/a"}, {'C', "/b"}},
+       ""},
+      {{"-C", "--check"}, Action::Run, false, false, {{'C', "--check"}}, ""},
+      {{"-C"}, Action::Misuse, false, false, {}, "option requires an argument -- 'C'"},
+      {{"--board"}, Action::Misuse, false, false, {}, "option '--board' requires an argument"},
+      {{"--board="},
+       Action::Misuse,
+       false,
+       false,
+       {},
+       "invalid argument '' for '--board': give a folder"},
+      {{"--drive", "d"},
+       Action::Misuse,
+       false,
+       false,
+       {},
+       "invalid argument 'd' for '--drive': give LETTER=DIR, such as D=/srv/cdrom"},
+      {{"--drive=d="},
+       Action::Misuse,
+       false,
+       false,
+       {},
+       "invalid argument 'd=' for '--drive': give LETTER=DIR, such as D=/srv/cdrom"},
+      {{"--drive=1=/x"},
+       Action::Misuse,
+       false,
+       false,
+       {},
+       "invalid argument '1=/x' for '--drive': give LETTER=DIR, such as D=/srv/cdrom"},
+      {{"--drive=dd=/x"},
+       Action::Misuse,
+       false,
+       false,
+       {},
+       "invalid argument 'dd=/x' for '--drive': give LETTER=DIR, such as D=/srv/cdrom"},
+      {{"--check=yes"},
+       Action::Misuse,
+       false,
+       false,
+       {},
+       "option '--check' doesn't allow an argument"},
+      {{"--drive=x", "extra"},
+       Action::Misuse,
+       false,
+       false,
+       {},
+       "invalid argument 'x' for '--drive': give LETTER=DIR, such as D=/srv/cdrom"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(shown(row.arguments));
+    const CommandLine line = parse_command_line(row.arguments);
+    EXPECT_EQ(line.action, row.action);
+    EXPECT_EQ(line.quiet, row.quiet);
+    EXPECT_EQ(line.verbose, row.verbose);
+    std::vector<std::pair<char, std::string>> drives;
+    for (const DriveOption& d : line.drives)
+      drives.emplace_back(d.letter, d.folder);
+    EXPECT_EQ(drives, row.drives);
     EXPECT_EQ(line.problem, row.problem);
   }
 }
@@ -91,6 +185,7 @@ TEST(CommandLine, TheHelpFitsTheScreenNamesEveryOptionAndEndsWithWhereToReport) 
   const std::string usage = usage_text();
   for (std::string_view part :
        {"Usage: kestrune [OPTION]...", "--help", "--version", "--exit-status", "--lf-ends-lines",
+        "--check", "-C, --board=DIR", "--drive=X=DIR", "--quiet", "--verbose", "standard error",
         "KESTRUNE_DRIVE_C", "c:\\opus\\kestrune.ctl", "opus/kestrune.ctl", "man kestrune",
         "/usr/share/doc/kestrune"}) {
     SCOPED_TRACE(part);

@@ -140,7 +140,9 @@ TEST(CommandLineE2e, ExitStatusOptInMakesOnlyAReportedRunFail) {
     EXPECT_EQ(reported, !row.control_file);
     EXPECT_EQ(printable(opted_in.stdout_bytes), printable(plain.stdout_bytes))
         << "the option changes the exit code only";
-    EXPECT_EQ(opted_in.stderr_bytes, "");
+    // A report is followed by the operator's diagnostic line, a normal end by nothing.
+    EXPECT_EQ(opted_in.stderr_bytes.starts_with("kestrune: error: "), !row.control_file);
+    EXPECT_EQ(plain.stderr_bytes.starts_with("kestrune: error: "), !row.control_file);
   }
 }
 

@@ -227,7 +227,8 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {
   pane.enter();
   ASSERT_TRUE(wait_until([&] { return scratch_has("before"); }));
 
-  pane.type("sleep 1; $K; echo done-$? | tee ../rc");
+  // The diagnostic line that follows the finished screen goes to a file here.
+  pane.type("sleep 1; $K 2>../diagnostic; echo done-$? | tee ../rc");
   pane.enter();
   pane.type("x");  // typed ahead, before the prompt: it must not end the wait
 
@@ -251,6 +252,7 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {
   EXPECT_TRUE(wait_until([&] { return pane.row(18) == "done-0"; })) << pane.row(18);
   EXPECT_EQ(pane.row(15), report);
   EXPECT_NE(pane.cursor().find("shown"), std::string::npos);
+  EXPECT_TRUE(scratch_read("diagnostic").starts_with("kestrune: error: Bad file name or number"));
 
   pane.type("stty -g > ../after");
   pane.enter();
@@ -261,8 +263,9 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {
 TEST_F(TerminalTest, ErrorReportWithStandardInputRedirectedHasNoPrompt) {
   scratch_.make_folder("board/opus");
   TmuxPane pane("cd " + shell_quoted(board_) + " && KESTRUNE_DRIVE_C=" + shell_quoted(board_) +
-                " " + shell_quoted(KESTRUNE_BINARY) + " </dev/null; echo $? > " +
-                shell_quoted(scratch("rc")) + "; exec sleep 60");
+                " " + shell_quoted(KESTRUNE_BINARY) + " </dev/null 2>" +
+                shell_quoted(scratch("diagnostic")) + "; echo $? > " + shell_quoted(scratch("rc")) +
+                "; exec sleep 60");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(wait_until([&] { return scratch_has("rc"); })) << "the run waited for a key";
   EXPECT_EQ(scratch_read("rc"), "0\n");
@@ -271,6 +274,7 @@ TEST_F(TerminalTest, ErrorReportWithStandardInputRedirectedHasNoPrompt) {
   expect_banner(pane);
   EXPECT_FALSE(pane.shows("Hit any key"));
   EXPECT_EQ(pane.cursor(), "16 1 shown");
+  EXPECT_TRUE(scratch_read("diagnostic").starts_with("kestrune: error: Bad file name or number"));
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+#include "app/diagnostics.h"
+
+#include <array>
+#include <cstdio>
+
+#include "app/wording.h"
+#include "errors/error_report.h"
+#include "errors/message_table.h"
+#include "listing/board_files.h"
+#include "listing/step_addresses.h"
+
+namespace kestrune {
+
+namespace {
+
+struct StepRange {
+  Address first;
+  Address last;
+  StepWords words;
+};
+
+// Every address of the run falls in one range, in program order.
+constexpr std::array<StepRange, 19> kSteps{{
+    {at::InstallTrap, at::BannerBoard, {"showing the banner", StepSubject::None}},
+    {at::OpenControlFile, at::OpenControlFile, {"opening", StepSubject::ControlFile}},
+    {at::ControlEndOfFile, at::ControlEndOfFile, {"reading", StepSubject::ControlFile}},
+    {at::ReadAreaPrefix,
+     at::ReadAreaPrefix,
+     {"reading an area prefix from", StepSubject::ControlFile}},
+    {at::FormBackupPath, at::FormListingPath, {"forming the file names of", StepSubject::Area}},
+    {at::DeleteBackup, at::DeleteBackup, {"deleting", StepSubject::Backup}},
+    {at::RenameListing, at::RenameListing, {"renaming", StepSubject::Listing}},
+    {at::OpenBackup, at::OpenBackup, {"opening", StepSubject::Backup}},
+    {at::OpenListing, at::OpenListing, {"creating", StepSubject::Listing}},
+    {at::ProgressMove,
+     at::ProgressSpacesWrite,
+     {"showing the progress line of", StepSubject::Listing}},
+    {at::ReaderEndOfFile, at::ReaderJoinContinuation, {"reading", StepSubject::Backup}},
+    {at::ReaderSelectPassThrough,
+     at::ReaderWritePassThrough,
+     {"writing a header line to", StepSubject::Listing}},
+    {at::ReaderStoreEntry, at::ReaderBuildKey, {"reading", StepSubject::Backup}},
+    {at::WriterOrder, at::WriterOrder, {"ordering the entries of", StepSubject::Backup}},
+    {at::WriterSelect, at::WriterWriteEntry, {"writing", StepSubject::Listing}},
+    {at::CloseAreaChannels, at::CloseAreaChannels, {"closing", StepSubject::Listing}},
+    {at::CloseControlFile, at::CloseControlFile, {"closing", StepSubject::ControlFile}},
+    {at::CompletionMove,
+     at::CompletionSpacesWrite,
+     {"showing the completion line", StepSubject::None}},
+    {at::EndRunClose,
+     at::ReportEndingClose,
+     {"closing the files at the end of the run", StepSubject::None}},
+}};
+
+std::string address_text(Address address) {
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", kErrorSegment, static_cast<unsigned>(address));
+  return text;
+}
+
+bool at_address(const RunError& error, Address address) {
+  return error.address == address;
+}
+
+bool ends_in_separator(std::string_view prefix) {
+  return !prefix.empty() && (prefix.back() == '\\' || prefix.back() == '/');
+}
+
+std::string prefix_remedy(const AreaNames* area) {
+  if (area == nullptr) return "correct the area prefix in the control file";
+  const std::string& prefix = area->prefix;
+  if (prefix.find_first_of("*?") != std::string::npos) {
+    return "the area prefix '" + prefix + "' holds a wildcard (* or ?), which is refused";
+  }
+  if (prefix.starts_with("\xEF\xBB\xBF")) {
+    return "the area prefix begins with a byte-order mark: save the control file without one";
+  }
+  if (prefix.find(':', 2) != std::string::npos) {
+    return "the area prefix '" + prefix +
+           "' holds a colon after its drive letter: are two prefixes run together on a line "
+           "that ends in LF alone?";
+  }
+  if (!ends_in_separator(prefix)) {
+    return "the area prefix '" + prefix + "' does not end in \\; write it as " + prefix + "\\";
+  }
+  if (prefix.starts_with('/') || prefix.starts_with('~')) {
+    return "the area prefix '" + prefix +
+           "' looks like a host path; write the board's name for it, such as c:\\bbs\\utils\\";
+  }
+  return "the area prefix '" + prefix +
+         "' is no valid DOS name: at most 8 characters before the dot of each part, one dot, "
+         "none of \" + , ; < = > [ ] |, a colon only after the drive letter, 129 characters "
+         "in all";
+}
+
+}  // namespace
+
+StepWords step_words(Address address) {
+  for (const StepRange& range : kSteps) {
+    if (address >= range.first && address <= range.last) return range.words;
+  }
+  return {"running", StepSubject::None};
+}
+
+std::string what_to_do(const RunError& error, const AreaNames* area) {
+  switch (error.code) {
+    case err::kPathNotFound:
+      if (at_address(error, at::OpenControlFile)) {
+        return "no such folder: the control file is opus/kestrune.ctl in the folder of drive C";
+      }
+      return "no such folder: create it, or correct or remove the area in the control file";
+    case err::kBadFileNameOrNumber:
+      if (at_address(error, at::ControlEndOfFile)) {
+        return "the control file is missing or cannot be opened: make it, one area prefix per "
+               "line, each ending in \\";
+      }
+      if (at_address(error, at::ReaderEndOfFile)) {
+        return "the area has neither files.bbs nor files.bak (an empty files.bbs is left "
+               "there): put its listing there, or remove the area from the control file";
+      }
+      break;
+    case err::kBadFileName:
+      return prefix_remedy(area);
+    case err::kDeviceUnavailable:
+      return "no such drive";
+    case err::kPathFileAccessError:
+      if (at_address(error, at::DeleteBackup)) {
+        return "files.bak is read-only (its owner-write bit is clear), or its folder is not "
+               "writable: make them writable (chmod u+w) or move files.bak away";
+      }
+      if (at_address(error, at::OpenListing) || at_address(error, at::CloseAreaChannels)) {
+        return "the new listing cannot be made there: the folder must be writable";
+      }
+      return "the host refused access: the file must be a plain file the run may read";
+    case err::kFileAlreadyExists:
+      return "files.bak exists and is no plain file the run may replace (a folder, or a "
+             "file no search finds), or the folder is not writable: move it away, or make "
+             "the folder writable";
+    case err::kPermissionDenied:
+      if (at_address(error, at::OpenControlFile)) {
+        return "another kestrune run (or kestrune --check) is using the board: try again "
+               "when it has ended";
+      }
+      return "another program holds the file locked, or the disk is write-protected";
+    case err::kDiskFull:
+      return "the disk is full: free some space; the area keeps its previous listing";
+    case err::kInputPastEnd:
+      return "the control file ends with a line of spaces only: remove that line";
+    case err::kIllegalFunctionCall:
+      if (error.address >= at::ReaderEndOfFile && error.address <= at::ReaderBuildKey) {
+        return "a line of the listing, or an entry with its continuation lines, is longer "
+               "than 32,766 bytes";
+      }
+      break;
+    case err::kOutOfStringSpace:
+    case err::kOutOfMemory:
+      return "not enough memory for the listing";
+    case err::kTooManyFiles:
+      return "no more files can be opened";
+    case err::kDiskNotReady:
+    case err::kDiskMediaError:
+    case err::kDeviceIoError:
+    case err::kDeviceFault:
+    case err::kDeviceTimeout:
+      return "the disk failed: see the system log (dmesg) before the next run";
+    default:
+      break;
+  }
+  return "docs/error-addresses.md in kestrune's documentation names the step at the address";
+}
+
+std::string diagnostic_line(const RunError& error, const AreaNames* area, const HostLookup& lookup,
+                            const DriveNoteLookup& drive_note) {
+  const StepWords words = step_words(error.address);
+  std::string name;
+  switch (words.subject) {
+    case StepSubject::ControlFile:
+      name = kControlFilePath;
+      break;
+    case StepSubject::Area:
+      if (area != nullptr) name = "area " + shown_prefix(area->prefix);
+      break;
+    case StepSubject::Backup:
+      if (area != nullptr) name = area->backup_path;
+      break;
+    case StepSubject::Listing:
+      if (area != nullptr) name = area->listing_path;
+      break;
+    case StepSubject::None:
+      break;
+  }
+  std::string line = "kestrune: error: " + std::string(message_for(error.code)) + " (" +
+                     address_text(error.address) + ") " + std::string(words.doing);
+  if (!name.empty()) line += " " + name;
+  const std::string_view looked_up =
+      words.subject == StepSubject::Area ? "" : std::string_view(name);
+  const NameOnHost on_host = looked_up.empty() ? NameOnHost{} : lookup(looked_up);
+  if (!on_host.host_path.empty()) line += " (host " + on_host.host_path + ")";
+  line += ": " + what_to_do(error, area);
+  // A failure to find a name may come from the drive it is on: say how that is set.
+  // A drive mapped wrongly is always worth a word; drive C as the working directory
+  // only where a name was not found.
+  const bool drive_matters =
+      error.code == err::kPathNotFound || error.code == err::kDeviceUnavailable ||
+      (error.code == err::kBadFileNameOrNumber && at_address(error, at::ControlEndOfFile));
+  if (on_host.drive != 0) {
+    const DriveNote note = drive_note(on_host.drive);
+    if (!note.text.empty() && (note.fault || drive_matters)) line += "; " + note.text;
+  }
+  return line;
+}
+
+}  // namespace kestrune

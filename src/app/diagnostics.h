@@ -1,0 +1,43 @@
+// The operator's line after an error report: what failed, the step in words, the
+// file as the run named it with its host path, and what to do about it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "errors/run_error.h"
+#include "listing/run_observer.h"
+#include "platform/host_view.h"
+
+namespace kestrune {
+
+// Where a board name lies: its drive letter (0 when the name rule refuses it) and
+// its host path (empty when it cannot be told).
+struct NameOnHost {
+  char drive = 0;
+  std::string host_path;
+};
+using HostLookup = std::function<NameOnHost(std::string_view name)>;
+// What may be wrong with how a drive letter is mapped (HostView::drive_note).
+using DriveNoteLookup = std::function<DriveNote(char letter)>;
+
+// "kestrune: error: Path not found (1F6B:00C0) renaming c:\bbs\gone\files.bbs (host
+// /srv/bbs/bbs/gone/files.bbs): no such folder; ..." for a run that ended with the
+// report of `error`, in `area` or (null) outside one.
+std::string diagnostic_line(const RunError& error, const AreaNames* area, const HostLookup& lookup,
+                            const DriveNoteLookup& drive_note);
+
+// What the run does at an address, in words ("renaming"), and the file it does it to:
+// the control file, the area's backup or listing, or none.
+enum class StepSubject { None, ControlFile, Area, Backup, Listing };
+struct StepWords {
+  std::string_view doing;
+  StepSubject subject;
+};
+StepWords step_words(Address address);
+
+// What to do about a failure: the cause in a few words and the remedy.
+std::string what_to_do(const RunError& error, const AreaNames* area);
+
+}  // namespace kestrune

@@ -1,0 +1,117 @@
+#include "app/operator_view.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "app/control_file_warnings.h"
+#include "app/wording.h"
+#include "errors/run_error.h"
+#include "files/full_path.h"
+#include "files/owned_file.h"
+#include "listing/board_files.h"
+#include "platform/bytes.h"
+
+namespace kestrune {
+
+namespace {
+
+// More than any control file holds; the warnings look no further.
+constexpr std::size_t kControlFileLook = 1 << 20;
+
+}  // namespace
+
+std::string milliseconds_text(std::chrono::steady_clock::duration elapsed) {
+  const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", ms);
+  return text;
+}
+
+void OperatorView::inspect_control_file(bool lf_ends_lines) {
+  std::string bytes;
+  try {
+    const FullPath path = make_full_path(platform_, kControlFilePath);
+    const auto opened = platform_.open_file(path.text, OpenAccess::ReadOnly);
+    if (!opened.ok()) return;  // the run says what is wrong with it
+    OwnedFile file(platform_, opened.value);
+    std::uint8_t block[4096];
+    while (bytes.size() < kControlFileLook) {
+      const auto got = platform_.read(file.get(), block);
+      if (!got.ok() || got.value == 0) break;
+      bytes.append(reinterpret_cast<const char*>(block), got.value);
+    }
+    platform_.close(file.release());
+  } catch (const RunError&) {
+    return;
+  }
+  for (const std::string& warning : control_file_byte_warnings(bytes, lf_ends_lines))
+    out_.note(Priority::Warning, warning);
+}
+
+void OperatorView::item_read(const std::string& item, bool first) {
+  if (first) items_ = 0;
+  ++items_;
+  area_start_ = Clock::now();
+  // A prefix that begins with '/' is a board name on the current drive too: only one
+  // that names a host folder is taken for a host path; so is a home folder's "~/".
+  const std::optional<std::string> board_name =
+      item.starts_with('/') ? host_.board_name_of_folder(item) : std::nullopt;
+  const bool home_folder = item.starts_with('~') && item.find('/') != std::string::npos;
+  const bool host_like = board_name.has_value() || home_folder;
+  for (const std::string& warning : item_warnings(item, items_, host_like, board_name.value_or("")))
+    out_.note(Priority::Warning, warning);
+}
+
+void OperatorView::area_sorted(const AreaNames& area, const ListingCounts& counts) {
+  ++areas_sorted_;
+  entries_ += counts.entries;
+  if (counts.reordered()) ++areas_reordered_;
+  if (!verbose_) return;
+  std::string line = "kestrune: " + shown_prefix(area.prefix);
+  const NameOnHost listing = on_host(area.listing_path);
+  if (!listing.host_path.empty()) line += " (host " + listing.host_path + ")";
+  line += ": " + counted(counts.entries, "entry", "entries") + ", " +
+          counted(counts.header_lines, "header line", "header lines") + ", ";
+  line += counts.reordered()
+              ? "changed: " + counted(counts.moved_entries, "entry", "entries") + " and " +
+                    counted(counts.headers_moved, "header line", "header lines") + " moved"
+              : "order unchanged";
+  if (counts.lone_lf) line += ", LF line ends not sorted";
+  line += ", " + milliseconds_text(Clock::now() - area_start_);
+  out_.note(Priority::Info, line);
+}
+
+void OperatorView::summarize(bool ended_with_report) {
+  if (!verbose_) return;
+  std::string line = "kestrune: " + counted(areas_sorted_, "area", "areas") + " sorted, " +
+                     std::to_string(areas_reordered_) + " of them reordered, " +
+                     counted(entries_, "entry", "entries") + " in all, " +
+                     milliseconds_text(Clock::now() - run_start_);
+  if (ended_with_report) line += "; the run ended with an error report";
+  out_.note(Priority::Info, line);
+}
+
+void OperatorView::ended_with_report(const RunError& error, const AreaNames* area) {
+  out_.note(Priority::Error, diagnostic(error, area));
+}
+
+std::string OperatorView::diagnostic(const RunError& error, const AreaNames* area) {
+  return diagnostic_line(
+      error, area, [this](std::string_view name) { return on_host(name); },
+      [this](char letter) { return host_.drive_note(letter); });
+}
+
+NameOnHost OperatorView::on_host(std::string_view name) {
+  NameOnHost where;
+  if (name.size() >= 2 && name[1] == ':') where.drive = to_upper(name[0]);
+  try {
+    const FullPath path = make_full_path(platform_, name);
+    where.drive = path.text[0];
+    where.host_path = host_.host_path(path.text);
+  } catch (const RunError&) {
+    // The name rule refuses it: it has no host path.
+  }
+  return where;
+}
+
+}  // namespace kestrune
