@@ -16,16 +16,22 @@ fi
 
 copy=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-units-XXXXXX")
 trap 'rm -rf "$copy"' EXIT
-cp "$units/kestrune.service" "$units/kestrune.timer" "$copy/"
-sed -i "s|^ExecStart=/usr/bin/kestrune|ExecStart=$program|" "$copy/kestrune.service"
-grep -q "^ExecStart=$program" "$copy/kestrune.service" || {
-  echo "kestrune.service: no ExecStart=/usr/bin/kestrune to check" >&2
-  exit 1
-}
+cp "$units/kestrune.service" "$units/kestrune.timer" "$units/kestrune@.service" \
+  "$units/kestrune@.timer" "$copy/"
+for service in kestrune.service kestrune@.service; do
+  sed -i "s|^ExecStart=/usr/bin/kestrune|ExecStart=$program|" "$copy/$service"
+  grep -q "^ExecStart=$program" "$copy/$service" || {
+    echo "$service: no ExecStart=/usr/bin/kestrune to check" >&2
+    exit 1
+  }
+done
+# The template is verified as an instance for a board in /srv/bbs.
+mv "$copy/kestrune@.service" "$copy/kestrune@srv-bbs.service"
+mv "$copy/kestrune@.timer" "$copy/kestrune@srv-bbs.timer"
 
 status=0
-output=$(cd "$copy" && MANPATH=$man_dir systemd-analyze verify ./kestrune.service ./kestrune.timer 2>&1) ||
-  status=$?
+output=$(cd "$copy" && MANPATH=$man_dir systemd-analyze verify ./kestrune.service ./kestrune.timer \
+  ./kestrune@srv-bbs.service ./kestrune@srv-bbs.timer 2>&1) || status=$?
 if [ "$status" -ne 0 ] || [ -n "$output" ]; then
   echo "systemd-analyze verify finds faults in the units (exit $status):" >&2
   echo "$output" >&2
