@@ -14,12 +14,12 @@ std::string variable_for(char letter) {
   return std::string("KESTRUNE_DRIVE_") + letter;
 }
 
-std::string real_folder(const SystemCalls& calls, const std::string& folder) {
+std::string real_folder(const HostCalls& calls, const std::string& folder) {
   char buffer[PATH_MAX];
   return calls.real_path(folder.c_str(), buffer) != nullptr ? std::string(buffer) : folder;
 }
 
-bool is_folder(const SystemCalls& calls, const std::string& path) {
+bool is_folder(const HostCalls& calls, const std::string& path) {
   struct stat st {};
   return calls.stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -62,10 +62,10 @@ DriveSettings drive_settings(const std::vector<DriveFolder>& given, const System
 }
 
 DriveMap::DriveMap(DriveSettings settings, const SystemCalls& calls)
-    : calls_(&calls), settings_(std::move(settings)) {
+    : calls_(calls), settings_(std::move(settings)) {
   for (const DriveFolder& d : settings_.drives)
-    folders_[to_upper(d.letter)] = real_folder(calls, d.folder);
-  const std::string cwd = real_folder(calls, settings_.working_directory);
+    folders_[to_upper(d.letter)] = real_folder(calls_, d.folder);
+  const std::string cwd = real_folder(calls_, settings_.working_directory);
   std::size_t deepest = 0;
   for (const auto& [letter, folder] : folders_) {
     if (!holds(folder, cwd) || folder.size() < deepest) continue;
@@ -108,11 +108,11 @@ DriveNote DriveMap::note(char drive_letter) const {
                   ", so drive C is the working directory " + drive->folder + ": " + remedy,
               false};
     case DriveSource::Variable:
-      if (!is_folder(*calls_, drive->folder))
+      if (!is_folder(calls_, drive->folder))
         return {variable + "=" + drive->folder + " is not a folder", true};
       break;
     case DriveSource::CommandLine:
-      if (!is_folder(*calls_, drive->folder)) {
+      if (!is_folder(calls_, drive->folder)) {
         return {drive->folder + ", given for drive " + std::string(1, letter) +
                     " on the command line, is not a folder",
                 true};
@@ -124,8 +124,8 @@ DriveNote DriveMap::note(char drive_letter) const {
 
 std::optional<std::string> DriveMap::board_name_of_folder(std::string_view host_path) const {
   const std::string path(host_path);
-  if (!is_folder(*calls_, path)) return std::nullopt;
-  const std::string real = real_folder(*calls_, path);
+  if (!is_folder(calls_, path)) return std::nullopt;
+  const std::string real = real_folder(calls_, path);
   const std::pair<const char, std::string>* deepest = nullptr;
   for (const auto& drive : folders_) {
     if (holds(drive.second, real) &&

@@ -60,7 +60,7 @@ class DriveMap {
   std::optional<std::string> board_name_of_folder(std::string_view host_path) const;
 
  private:
-  const SystemCalls* calls_;
+  HostCalls calls_;
   DriveSettings settings_;
   std::map<char, std::string> folders_;
   char current_drive_ = 'C';

@@ -18,9 +18,7 @@ constexpr std::uint64_t kLargestReserve = 8 * 1024 * 1024;
 PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
   if (read_position_ == buffer_.size()) {
     buffer_.resize(kReadAhead);
-    ssize_t n;
-    while ((n = calls_->read(fd_, buffer_.data(), buffer_.size())) < 0 && was_interrupted(errno)) {
-    }
+    const ssize_t n = calls_.read(fd_, buffer_.data(), buffer_.size());
     if (n < 0) {
       const PlatformStatus failed = status_from_errno(errno);
       buffer_.clear();
@@ -39,11 +37,9 @@ PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
 PlatformResult<std::size_t> HostFile::write_at_once(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = calls_->write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = calls_.write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && was_interrupted(errno)) {
-      continue;
     } else if (n == 0 || disk_is_full(errno)) {
       break;  // the disk is full: report the short count
     } else {
@@ -64,7 +60,7 @@ PlatformStatus HostFile::flush() {
   buffer_.clear();
   if (!written.ok()) return written.status;
   // The disk can start on these bytes while the next ones are gathered.
-  calls_->start_writeback(fd_, static_cast<off_t>(start), static_cast<off_t>(written.value));
+  calls_.start_writeback(fd_, static_cast<off_t>(start), static_cast<off_t>(written.value));
   // The space was reserved; a file system that still runs out has lost bytes.
   return complete ? PlatformStatus{} : status_from_errno(ENOSPC);
 }
@@ -74,12 +70,9 @@ bool HostFile::reserve_for(std::size_t count) {
   const std::uint64_t needed = end_ + count;
   if (needed <= reserved_) return true;
   const std::uint64_t length = std::max<std::uint64_t>(next_reserve_, needed - reserved_);
-  int result;
-  while ((result = calls_->fallocate(fd_, static_cast<off_t>(reserved_),
-                                     static_cast<off_t>(length))) != 0 &&
-         was_interrupted(errno)) {
+  if (calls_.fallocate(fd_, static_cast<off_t>(reserved_), static_cast<off_t>(length)) != 0) {
+    return false;
   }
-  if (result != 0) return false;
   reserved_ += length;
   next_reserve_ = std::min(next_reserve_ * 2, kLargestReserve);
   return true;
@@ -90,7 +83,7 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
     const PlatformStatus flushed = flush();
     if (!flushed.ok()) return {0, flushed};
     if (starts_empty_ && end_ == 0) return {0, {}};  // nothing to cut
-    if (calls_->ftruncate(fd_, static_cast<off_t>(end_)) != 0) return {0, status_from_errno(errno)};
+    if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return {0, status_from_errno(errno)};
     reserved_ = std::min(reserved_, end_);
     return {0, {}};
   }
@@ -114,7 +107,7 @@ PlatformStatus HostFile::finish_writing() {
   const PlatformStatus flushed = flush();
   if (!flushed.ok()) return flushed;
   if (reserved_ > end_) {
-    if (calls_->ftruncate(fd_, static_cast<off_t>(end_)) != 0) return status_from_errno(errno);
+    if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return status_from_errno(errno);
     reserved_ = end_;
   }
   return {};
@@ -123,7 +116,7 @@ PlatformStatus HostFile::finish_writing() {
 PlatformResult<std::uint64_t> HostFile::seek_to_end() {
   const PlatformStatus finished = finish_writing();
   if (!finished.ok()) return {0, finished};
-  const off_t end = calls_->lseek(fd_, 0, SEEK_END);
+  const off_t end = calls_.lseek(fd_, 0, SEEK_END);
   if (end < 0) return {0, status_from_errno(errno)};
   return {static_cast<std::uint64_t>(end), {}};
 }

@@ -17,8 +17,8 @@ namespace kestrune {
 class HostFile {
  public:
   // `starts_empty`: a new file, which nothing was written to yet.
-  HostFile(const SystemCalls& calls, int fd, bool starts_empty = false)
-      : calls_(&calls), fd_(fd), starts_empty_(starts_empty) {}
+  HostFile(HostCalls calls, int fd, bool starts_empty = false)
+      : calls_(calls), fd_(fd), starts_empty_(starts_empty) {}
 
   int fd() const { return fd_; }
 
@@ -34,7 +34,7 @@ class HostFile {
   PlatformStatus flush();
   bool reserve_for(std::size_t count);
 
-  const SystemCalls* calls_;
+  HostCalls calls_;
   int fd_;
   bool starts_empty_;
   std::vector<std::uint8_t> buffer_;

@@ -40,7 +40,7 @@ struct HostName {
 
 class HostNames {
  public:
-  HostNames(const SystemCalls& calls, std::map<char, std::string> drives)
+  HostNames(HostCalls calls, std::map<char, std::string> drives)
       : calls_(calls), drives_(std::move(drives)) {}
 
   // PathNotFound when the drive, or a folder on the way, does not exist; the failure
@@ -75,7 +75,7 @@ class HostNames {
   PlatformStatus read_folder(const std::string& folder, std::vector<FolderEntry>& into);
   void remove_stale_temporary(const std::string& path);
 
-  const SystemCalls& calls_;
+  HostCalls calls_;
   std::map<char, std::string> drives_;
   std::map<std::string, std::vector<FolderEntry>> folders_;
   std::map<std::string, std::string> seen_;

@@ -19,7 +19,7 @@ PlatformStatus failed(FailureKind kind) {
   return PlatformStatus::failed(kind);
 }
 
-bool owner_may_write(const SystemCalls& calls, const std::string& path) {
+bool owner_may_write(const HostCalls& calls, const std::string& path) {
   struct stat st {};
   return calls.stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
 }
@@ -27,7 +27,7 @@ bool owner_may_write(const SystemCalls& calls, const std::string& path) {
 // An advisory lock on an open file, so that cooperating processes see a sharing
 // conflict; locks of one process never conflict with each other. A file system
 // without locks holds nobody off.
-bool lock_shared_file(const SystemCalls& calls, int fd, short type) {
+bool lock_shared_file(const HostCalls& calls, int fd, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
@@ -45,10 +45,10 @@ HostPlatform::HostPlatform(const std::vector<DriveFolder>& drives,
     : HostPlatform(DriveSettings{drives, working_directory, {}}, calls) {}
 
 HostPlatform::HostPlatform(DriveSettings drives, const SystemCalls& calls)
-    : calls_(&calls),
+    : calls_(calls),
       drives_(std::move(drives), calls),
-      names_(calls, drives_.folders()),
-      new_files_(calls) {}
+      names_(calls_, drives_.folders()),
+      new_files_(calls_) {}
 
 HostPlatform::~HostPlatform() {
   while (!open_.empty())
@@ -64,18 +64,18 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
   // Only a regular file is opened: a FIFO or a device would never end, or hang the open.
   if (where.type != EntryType::RegularFile) return {kNoHandle, failed(FailureKind::AccessDenied)};
   const std::string path = where.path();
-  const int fd = calls_->open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  const int fd = calls_.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return {kNoHandle, errno_status()};
   struct stat st {};
-  if (calls_->fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    calls_->close(fd);
+  if (calls_.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    calls_.close(fd);
     return {kNoHandle, failed(FailureKind::AccessDenied)};
   }
-  if (!lock_shared_file(*calls_, fd, F_RDLCK)) {
-    calls_->close(fd);
+  if (!lock_shared_file(calls_, fd, F_RDLCK)) {
+    calls_.close(fd);
     return {kNoHandle, failed(FailureKind::SharingViolation)};
   }
-  open_.emplace(fd, OpenFile(HostFile(*calls_, fd)));
+  open_.emplace(fd, OpenFile(HostFile(calls_, fd)));
   return {fd, {}};
 }
 
@@ -84,7 +84,7 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
 PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, NewFile& file) {
   const std::string path = file.folder + "/" + existing.name;
   struct stat st {};
-  if (existing.type != EntryType::RegularFile || calls_->stat(path.c_str(), &st) != 0 ||
+  if (existing.type != EntryType::RegularFile || calls_.stat(path.c_str(), &st) != 0 ||
       (st.st_mode & S_IWUSR) == 0) {
     return failed(FailureKind::AccessDenied);
   }
@@ -92,10 +92,10 @@ PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, New
   file.name = existing.name;
   file.replaces = true;
   if (existing.symlink) return {};  // the link is replaced; what it leads to is not ours
-  file.guard = calls_->open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  file.guard = calls_.open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (file.guard < 0) return errno_status();
-  if (!lock_shared_file(*calls_, file.guard, F_WRLCK)) {
-    calls_->close(file.guard);
+  if (!lock_shared_file(calls_, file.guard, F_WRLCK)) {
+    calls_.close(file.guard);
     file.guard = -1;
     return failed(FailureKind::SharingViolation);
   }
@@ -134,8 +134,8 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
     return {kNoHandle, made.status};
   }
   const int fd = made.value;
-  if (file->replaces) calls_->fchmod(fd, file->mode);
-  OpenFile open(HostFile(*calls_, fd, true));
+  if (file->replaces) calls_.fchmod(fd, file->mode);
+  OpenFile open(HostFile(calls_, fd, true));
   open.writing = std::move(file);
   open_.emplace(fd, std::move(open));
   return {fd, {}};
@@ -185,7 +185,7 @@ PlatformStatus HostPlatform::close(FileHandle h) {
   if (open->writing) {
     // Its bytes are on the disk before the file bears the name.
     status = open->file.finish_writing();
-    if (status.ok() && calls_->fdatasync(h) != 0) status = errno_status();
+    if (status.ok() && calls_.fdatasync(h) != 0) status = errno_status();
     if (status.ok()) status = new_files_.give_name(h, *open->writing);
     if (status.ok()) {
       NewFile& file = *open->writing;
@@ -197,7 +197,7 @@ PlatformStatus HostPlatform::close(FileHandle h) {
       changed_folders_.insert(file.folder);
     }
   }
-  if (calls_->close(h) != 0 && !was_interrupted(errno) && status.ok()) status = errno_status();
+  if (calls_.close(h) != 0 && !was_interrupted(errno) && status.ok()) status = errno_status();
   release(h, *open);
   return status;
 }
@@ -205,18 +205,18 @@ PlatformStatus HostPlatform::close(FileHandle h) {
 void HostPlatform::discard(FileHandle h) {
   OpenFile* open = find(h);
   if (open == nullptr) return;
-  calls_->close(h);
+  calls_.close(h);
   release(h, *open);
 }
 
 PlatformStatus HostPlatform::hold_for_run(FileHandle h) {
-  if (calls_->lock_exclusive(h) == 0) return {};
+  if (calls_.lock_exclusive(h) == 0) return {};
   // Without whole-file locks on this file system, nobody can be held off.
   return held_by_another_process(errno) ? failed(FailureKind::SharingViolation) : PlatformStatus{};
 }
 
 PlatformStatus HostPlatform::hold_for_reading(FileHandle h) {
-  if (calls_->lock_shared(h) == 0) return {};
+  if (calls_.lock_shared(h) == 0) return {};
   return held_by_another_process(errno) ? failed(FailureKind::SharingViolation) : PlatformStatus{};
 }
 
@@ -227,20 +227,20 @@ PlatformStatus HostPlatform::flush_changes() {
   PlatformStatus first;
   for (const std::string& folder : changed_folders_) {
     struct stat st {};
-    if (calls_->stat(folder.c_str(), &st) == 0) {
+    if (calls_.stat(folder.c_str(), &st) == 0) {
       file_systems.emplace(st.st_dev, folder);
     } else if (first.ok()) {
       first = errno_status();
     }
   }
   for (const auto& [device, folder] : file_systems) {
-    const int fd = calls_->open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const int fd = calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     PlatformStatus status;
     if (fd < 0) {
       status = errno_status();
     } else {
-      if (calls_->sync_file_system(fd) != 0) status = errno_status();
-      calls_->close(fd);
+      if (calls_.sync_file_system(fd) != 0) status = errno_status();
+      calls_.close(fd);
     }
     if (first.ok()) first = status;
   }
@@ -255,10 +255,10 @@ PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
   if (where.existing.empty()) return failed(FailureKind::FileNotFound);
   names_.note_seen(where.key, where.existing);  // a file created there later keeps its case
   const std::string path = where.path();
-  if (where.type == EntryType::Directory || !owner_may_write(*calls_, path)) {
+  if (where.type == EntryType::Directory || !owner_may_write(calls_, path)) {
     return failed(FailureKind::AccessDenied);
   }
-  if (calls_->unlink(path.c_str()) != 0) return errno_status();
+  if (calls_.unlink(path.c_str()) != 0) return errno_status();
   names_.note_removed(where.folder, where.existing);
   changed_folders_.insert(where.folder);
   return {};
@@ -333,11 +333,11 @@ PlatformResult<std::uint8_t> HostPlatform::attributes(std::string_view full_name
     case EntryType::RegularFile:
       break;
   }
-  return {owner_may_write(*calls_, where.path()) ? kArchiveAttribute : kReadOnlyAttribute, {}};
+  return {owner_may_write(calls_, where.path()) ? kArchiveAttribute : kReadOnlyAttribute, {}};
 }
 
 bool HostPlatform::is_console(StandardStream stream) {
-  return calls_->is_terminal(static_cast<int>(stream)) == 1;
+  return calls_.is_terminal(static_cast<int>(stream)) == 1;
 }
 
 }  // namespace kestrune

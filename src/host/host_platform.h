@@ -80,7 +80,7 @@ class HostPlatform : public Platform, public HostView {
   void release(FileHandle h, OpenFile& open);
   OpenFile* find(FileHandle h);
 
-  const SystemCalls* calls_;
+  HostCalls calls_;
   DriveMap drives_;
   HostNames names_;
   NewFiles new_files_;

@@ -18,10 +18,10 @@ PlatformStatus errno_status() {
 
 }  // namespace
 
-NewFiles::NewFiles(const SystemCalls& calls) : calls_(&calls) {
+NewFiles::NewFiles(HostCalls calls) : calls_(calls) {
   // A file without a name is given one through /proc; without it, temporary names.
   struct stat st {};
-  unnamed_files_ = calls_->stat("/proc/self/fd", &st) == 0;
+  unnamed_files_ = calls_.stat("/proc/self/fd", &st) == 0;
 }
 
 NewFiles::NewFiles(NewFiles&& other) noexcept
@@ -35,13 +35,13 @@ NewFiles::~NewFiles() {
 }
 
 std::string NewFiles::temporary_path(const std::string& folder) {
-  return folder + "/" + std::string(kTemporaryPrefix) + std::to_string(calls_->process_id()) + "-" +
+  return folder + "/" + std::string(kTemporaryPrefix) + std::to_string(calls_.process_id()) + "-" +
          std::to_string(++temporaries_made_) + std::string(kTemporarySuffix);
 }
 
 void NewFiles::drop_spares() {
   for (const int fd : spares_.files)
-    calls_->close(fd);
+    calls_.close(fd);
   spares_.files.clear();
 }
 
@@ -50,23 +50,23 @@ void NewFiles::drop_spares() {
 // kSpareFiles. -1 with errno on failure.
 int NewFiles::unnamed_file_in(const std::string& folder) {
   unsigned long long mount = 0;
-  if (calls_->mount_of(folder.c_str(), &mount) != 0) mount = 0;
+  if (calls_.mount_of(folder.c_str(), &mount) != 0) mount = 0;
   // A spare for a folder the run may write to only: elsewhere the making itself is
   // refused, at once, as it would be in that folder.
   if (mount != 0 && mount == spares_.mount && !spares_.files.empty() &&
-      calls_->may_write(folder.c_str()) == 0) {
+      calls_.may_write(folder.c_str()) == 0) {
     const int fd = spares_.files.back();
     spares_.files.pop_back();
     return fd;
   }
-  const int fd = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = calls_.open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0 || mount == 0) return fd;
   drop_spares();
   spares_.mount = mount;
   // Batches grow from one spare: a run of one listing makes two files, not sixteen.
   spares_.batch = std::min(kSpareFiles, spares_.batch == 0 ? 1 : 2 * spares_.batch);
   for (std::size_t i = 0; i < spares_.batch; ++i) {
-    const int spare = calls_->open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int spare = calls_.open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (spare < 0) break;
     spares_.files.push_back(spare);
   }
@@ -82,24 +82,24 @@ PlatformResult<int> NewFiles::make_in(const std::string& folder, std::string& te
   for (;;) {
     temporary = temporary_path(folder);
     const int fd =
-        calls_->open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+        calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && name_is_taken(errno)) continue;
     if (fd < 0) {
       temporary.clear();
       return {-1, errno_status()};
     }
-    calls_->lock_exclusive(fd);  // in use: a later run's clean-up leaves it alone
+    calls_.lock_exclusive(fd);  // in use: a later run's clean-up leaves it alone
     return {fd, {}};
   }
 }
 
 PlatformStatus NewFiles::move_noreplace(const std::string& from, const std::string& to) {
-  if (calls_->rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
+  if (calls_.rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
   if (!cannot_rename_without_replacing(errno)) return errno_status();
-  if (calls_->link(from.c_str(), to.c_str()) != 0) return errno_status();
-  if (calls_->unlink(from.c_str()) != 0) {
+  if (calls_.link(from.c_str(), to.c_str()) != 0) return errno_status();
+  if (calls_.unlink(from.c_str()) != 0) {
     const PlatformStatus failure = errno_status();
-    calls_->unlink(to.c_str());
+    calls_.unlink(to.c_str());
     return failure;
   }
   return {};
@@ -109,11 +109,11 @@ PlatformStatus NewFiles::give_name(int fd, NewFile& file) {
   const std::string target = file.folder + "/" + file.name;
   if (file.temporary.empty()) {
     if (!file.replaces) {
-      return calls_->link_open_file(fd, target.c_str()) == 0 ? PlatformStatus{} : errno_status();
+      return calls_.link_open_file(fd, target.c_str()) == 0 ? PlatformStatus{} : errno_status();
     }
     for (;;) {
       file.temporary = temporary_path(file.folder);
-      if (calls_->link_open_file(fd, file.temporary.c_str()) == 0) break;
+      if (calls_.link_open_file(fd, file.temporary.c_str()) == 0) break;
       const int error_number = errno;
       file.temporary.clear();
       if (!name_is_taken(error_number)) return status_from_errno(error_number);
@@ -121,16 +121,16 @@ PlatformStatus NewFiles::give_name(int fd, NewFile& file) {
   }
   const PlatformStatus moved =
       file.replaces
-          ? (calls_->rename_replace(file.temporary.c_str(), target.c_str()) == 0 ? PlatformStatus{}
-                                                                                 : errno_status())
+          ? (calls_.rename_replace(file.temporary.c_str(), target.c_str()) == 0 ? PlatformStatus{}
+                                                                                : errno_status())
           : move_noreplace(file.temporary, target);
   if (moved.ok()) file.temporary.clear();
   return moved;
 }
 
 void NewFiles::release(NewFile& file) {
-  if (!file.temporary.empty()) calls_->unlink(file.temporary.c_str());
-  if (file.guard >= 0) calls_->close(file.guard);
+  if (!file.temporary.empty()) calls_.unlink(file.temporary.c_str());
+  if (file.guard >= 0) calls_.close(file.guard);
   file.temporary.clear();
   file.guard = -1;
 }

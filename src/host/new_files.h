@@ -30,7 +30,7 @@ struct NewFile {
 
 class NewFiles {
  public:
-  explicit NewFiles(const SystemCalls& calls);
+  explicit NewFiles(HostCalls calls);
   NewFiles(NewFiles&& other) noexcept;
   NewFiles& operator=(NewFiles&&) = delete;
   ~NewFiles();
@@ -52,7 +52,7 @@ class NewFiles {
   std::string temporary_path(const std::string& folder);
   void drop_spares();
 
-  const SystemCalls* calls_;
+  HostCalls calls_;
   bool unnamed_files_ = true;  // new files are made without a name (O_TMPFILE)
   unsigned temporaries_made_ = 0;
   // Unnamed files made ahead in one go, for new files anywhere in one mount: after a

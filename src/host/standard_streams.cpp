@@ -23,14 +23,14 @@ bool read_number(const char*& from, const char* end, unsigned long long& into) {
 
 void DescriptorStream::write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = calls_->write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && was_interrupted(errno)) continue;
+    const ssize_t n = calls_.write(fd_, bytes.data(), bytes.size());
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-void protect_standard_streams(const SystemCalls& calls) {
+void protect_standard_streams(const SystemCalls& table) {
+  const HostCalls calls(table);
   for (const int fd : {kStandardInput, kStandardOutput, kStandardError}) {
     if (calls.descriptor_flags(fd) >= 0) continue;
     const int null = calls.open("/dev/null", fd == kStandardInput ? O_RDONLY : O_WRONLY, 0);

@@ -18,12 +18,12 @@ inline constexpr int kStandardError = 2;
 class DescriptorStream final : public OutputStream {
  public:
   explicit DescriptorStream(int fd, const SystemCalls& calls = posix_system_calls())
-      : fd_(fd), calls_(&calls) {}
+      : fd_(fd), calls_(calls) {}
   void write(std::string_view bytes) override;
 
  private:
   int fd_;
-  const SystemCalls* calls_;
+  HostCalls calls_;
 };
 
 // A closed standard stream would let the first file opened take its number, and

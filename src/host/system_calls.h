@@ -10,6 +10,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
+#include <type_traits>
+
+#include "host/errno_table.h"
+
 struct termios;
 
 namespace kestrune {
@@ -92,5 +97,103 @@ struct SystemCalls {
 
 // The calls of the running system.
 const SystemCalls& posix_system_calls();
+
+// The calls of a table as the host makes them: each one that a signal interrupted
+// before it was done (EINTR) is made again, here and nowhere else. A close is never
+// made again: the descriptor is gone all the same.
+class HostCalls {
+  const SystemCalls* t_;
+
+  // Makes the call until it is not interrupted. errno is cleared first, so that a
+  // call that gives null without failing (the end of a folder) leaves it 0.
+  template <class Call, class... A>
+  auto again(Call SystemCalls::*call, A... args) const {
+    for (;;) {
+      errno = 0;
+      const auto result = (t_->*call)(args...);
+      bool failed;
+      if constexpr (std::is_pointer_v<decltype(result)>) {
+        failed = result == nullptr;
+      } else {
+        failed = result < 0;
+      }
+      if (!failed || !was_interrupted(errno)) return result;
+    }
+  }
+
+ public:
+  // Any table is taken as the host makes its calls.
+  HostCalls(const SystemCalls& table = posix_system_calls()) : t_(&table) {}
+  const SystemCalls& table() const { return *t_; }
+
+  int open(const char* path, int flags, mode_t mode) const {
+    return again(&SystemCalls::open, path, flags, mode);
+  }
+  int close(int fd) const { return t_->close(fd); }
+  ssize_t read(int fd, void* into, size_t count) const {
+    return again(&SystemCalls::read, fd, into, count);
+  }
+  ssize_t write(int fd, const void* bytes, size_t count) const {
+    return again(&SystemCalls::write, fd, bytes, count);
+  }
+  off_t lseek(int fd, off_t offset, int whence) const { return t_->lseek(fd, offset, whence); }
+  int ftruncate(int fd, off_t length) const { return again(&SystemCalls::ftruncate, fd, length); }
+  int fallocate(int fd, off_t offset, off_t length) const {
+    return again(&SystemCalls::fallocate, fd, offset, length);
+  }
+  int fdatasync(int fd) const { return again(&SystemCalls::fdatasync, fd); }
+  int start_writeback(int fd, off_t offset, off_t length) const {
+    return again(&SystemCalls::start_writeback, fd, offset, length);
+  }
+  int fsync(int fd) const { return again(&SystemCalls::fsync, fd); }
+  int sync_file_system(int fd) const { return again(&SystemCalls::sync_file_system, fd); }
+  int set_lock(int fd, struct flock* lock) const { return again(&SystemCalls::set_lock, fd, lock); }
+  int lock_exclusive(int fd) const { return again(&SystemCalls::lock_exclusive, fd); }
+  int lock_shared(int fd) const { return again(&SystemCalls::lock_shared, fd); }
+  int fstat(int fd, struct stat* into) const { return again(&SystemCalls::fstat, fd, into); }
+  int fchmod(int fd, mode_t mode) const { return again(&SystemCalls::fchmod, fd, mode); }
+  int descriptor_flags(int fd) const { return t_->descriptor_flags(fd); }
+  int duplicate_to(int from, int to) const { return again(&SystemCalls::duplicate_to, from, to); }
+  int stat(const char* path, struct stat* into) const {
+    return again(&SystemCalls::stat, path, into);
+  }
+  int may_write(const char* path) const { return again(&SystemCalls::may_write, path); }
+  int mount_of(const char* path, unsigned long long* mount) const {
+    return again(&SystemCalls::mount_of, path, mount);
+  }
+  int unlink(const char* path) const { return again(&SystemCalls::unlink, path); }
+  int rename_noreplace(const char* from, const char* to) const {
+    return again(&SystemCalls::rename_noreplace, from, to);
+  }
+  int rename_replace(const char* from, const char* to) const {
+    return again(&SystemCalls::rename_replace, from, to);
+  }
+  int link(const char* from, const char* to) const { return again(&SystemCalls::link, from, to); }
+  int link_open_file(int fd, const char* to) const {
+    return again(&SystemCalls::link_open_file, fd, to);
+  }
+  DIR* opendir(const char* path) const { return again(&SystemCalls::opendir, path); }
+  // Null at the end of the folder with errno 0, or on failure with errno set.
+  dirent* readdir(DIR* dir) const { return again(&SystemCalls::readdir, dir); }
+  int closedir(DIR* dir) const { return t_->closedir(dir); }
+  char* real_path(const char* path, char* resolved) const {
+    return again(&SystemCalls::real_path, path, resolved);
+  }
+  char* working_directory(char* into, size_t size) const {
+    return t_->working_directory(into, size);
+  }
+  char* environment(const char* name) const { return t_->environment(name); }
+  pid_t process_id() const { return t_->process_id(); }
+  int ignore_signal(int signal_number) const { return t_->ignore_signal(signal_number); }
+  int is_terminal(int fd) const { return t_->is_terminal(fd); }
+  int get_terminal_mode(int fd, termios* into) const {
+    return again(&SystemCalls::get_terminal_mode, fd, into);
+  }
+  int set_terminal_mode(int fd, const termios* mode) const {
+    return again(&SystemCalls::set_terminal_mode, fd, mode);
+  }
+  int discard_typed_input(int fd) const { return again(&SystemCalls::discard_typed_input, fd); }
+  const char* locale_codeset() const { return t_->locale_codeset(); }
+};
 
 }  // namespace kestrune

@@ -2,10 +2,8 @@
 
 #include <termios.h>
 
-#include <cerrno>
 #include <thread>
 
-#include "host/errno_table.h"
 #include "host/terminal_guard.h"
 
 namespace kestrune {
@@ -15,10 +13,10 @@ namespace {
 // its settings back whatever happens, a signal included.
 class KeyMode {
  public:
-  KeyMode(int fd, const SystemCalls& calls) : fd_(fd), calls_(calls) {
+  KeyMode(int fd, const HostCalls& calls) : fd_(fd), calls_(calls) {
     active_ = calls_.get_terminal_mode(fd_, &saved_) == 0;
     if (!active_) return;
-    guard_keyboard_mode(fd_, saved_, calls_);
+    guard_keyboard_mode(fd_, saved_, calls_.table());
     termios raw = saved_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
@@ -35,19 +33,18 @@ class KeyMode {
 
  private:
   int fd_;
-  const SystemCalls& calls_;
+  const HostCalls& calls_;
   termios saved_{};
   bool active_ = false;
 };
 }  // namespace
 
 void TerminalKeyboard::discard_and_wait_for_key() {
-  KeyMode mode(fd_, *calls_);
+  KeyMode mode(fd_, calls_);
   std::this_thread::sleep_for(pause_);
-  calls_->discard_typed_input(fd_);
+  calls_.discard_typed_input(fd_);
   char key;
-  while (calls_->read(fd_, &key, 1) < 0 && was_interrupted(errno)) {
-  }
+  [[maybe_unused]] const ssize_t got = calls_.read(fd_, &key, 1);
 }
 
 }  // namespace kestrune

@@ -13,13 +13,13 @@ class TerminalKeyboard : public Keyboard {
   explicit TerminalKeyboard(int fd,
                             std::chrono::milliseconds pause = std::chrono::milliseconds(250),
                             const SystemCalls& calls = posix_system_calls())
-      : fd_(fd), pause_(pause), calls_(&calls) {}
+      : fd_(fd), pause_(pause), calls_(calls) {}
   void discard_and_wait_for_key() override;
 
  private:
   int fd_;
   std::chrono::milliseconds pause_;
-  const SystemCalls* calls_;
+  HostCalls calls_;
 };
 
 }  // namespace kestrune

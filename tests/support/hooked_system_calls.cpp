@@ -1,10 +1,14 @@
 #include "support/hooked_system_calls.h"
 
+#include <cerrno>
+#include <type_traits>
+
 namespace kestrune::test {
 
 namespace {
 
 SystemCallHook g_hook = nullptr;
+FailingHook g_failing_hook = nullptr;
 
 template <auto Member>
 struct Hooked;
@@ -12,7 +16,17 @@ template <class R, class... A, R (*SystemCalls::*Member)(A...)>
 struct Hooked<Member> {
   static inline std::string_view name;
   static R call(A... args) {
-    g_hook(name);
+    if (g_hook != nullptr) g_hook(name);
+    if (g_failing_hook != nullptr) {
+      if (const int error_number = g_failing_hook(name); error_number != 0) {
+        errno = error_number;
+        if constexpr (std::is_pointer_v<R>) {
+          return nullptr;
+        } else {
+          return static_cast<R>(-1);
+        }
+      }
+    }
     return (posix_system_calls().*Member)(args...);
   }
 };
@@ -27,10 +41,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 constexpr std::size_t kCalls = 41;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
-}  // namespace
-
-SystemCalls hooked_system_calls(SystemCallHook hook_to_call) {
-  g_hook = hook_to_call;
+SystemCalls every_call_hooked() {
   SystemCalls c{};
   hook<&SystemCalls::open>(c, "open");
   hook<&SystemCalls::close>(c, "close");
@@ -74,6 +85,20 @@ SystemCalls hooked_system_calls(SystemCallHook hook_to_call) {
   hook<&SystemCalls::discard_typed_input>(c, "discard_typed_input");
   hook<&SystemCalls::locale_codeset>(c, "locale_codeset");
   return c;
+}
+
+}  // namespace
+
+SystemCalls hooked_system_calls(SystemCallHook hook_to_call) {
+  g_hook = hook_to_call;
+  g_failing_hook = nullptr;
+  return every_call_hooked();
+}
+
+SystemCalls failing_system_calls(FailingHook hook_to_call) {
+  g_hook = nullptr;
+  g_failing_hook = hook_to_call;
+  return every_call_hooked();
 }
 
 }  // namespace kestrune::test
