@@ -71,6 +71,7 @@ bool HostFile::reserve_for(std::size_t count) {
   if (needed <= reserved_) return true;
   const std::uint64_t length = std::max<std::uint64_t>(next_reserve_, needed - reserved_);
   if (calls_.fallocate(fd_, static_cast<off_t>(reserved_), static_cast<off_t>(length)) != 0) {
+    may_have_grown_ = true;
     return false;
   }
   reserved_ += length;
@@ -106,9 +107,16 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
 PlatformStatus HostFile::finish_writing() {
   const PlatformStatus flushed = flush();
   if (!flushed.ok()) return flushed;
-  if (reserved_ > end_) {
+  if (reserved_ > end_ || may_have_grown_) {
     if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return status_from_errno(errno);
     reserved_ = end_;
+    may_have_grown_ = false;
+  }
+  // The file takes a name only if it holds exactly what was written to it.
+  struct stat st {};
+  if (calls_.fstat(fd_, &st) != 0) return status_from_errno(errno);
+  if (static_cast<std::uint64_t>(st.st_size) != end_) {
+    return PlatformStatus::critical(DeviceFault::GeneralFailure);
   }
   return {};
 }

@@ -26,7 +26,8 @@ class HostFile {
   // An empty write cuts the file at the current position.
   PlatformResult<std::size_t> write(std::span<const std::uint8_t> bytes);
   PlatformResult<std::uint64_t> seek_to_end();
-  // Writes out what is gathered and gives back the space reserved beyond the end.
+  // Writes out what is gathered and cuts the file to the bytes written, giving back
+  // the space reserved beyond them; fails unless the file then holds exactly those.
   PlatformStatus finish_writing();
 
  private:
@@ -43,6 +44,8 @@ class HostFile {
   std::uint64_t reserved_ = 0;     // writing: disk space is reserved up to here
   std::uint64_t next_reserve_ = 4 * 1024;
   bool gathering_ = true;  // false once a reservation failed: pieces go at once
+  // A reservation that failed part-way may have grown the file beyond reserved_.
+  bool may_have_grown_ = false;
 };
 
 }  // namespace kestrune

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -265,6 +266,83 @@ TEST(ReliabilityE2e, AFullDiskPutsTheAreaBackAndTheNextRunSortsIt) {
   EXPECT_EQ(healed.stdout_bytes.find(" in line 0 of module"), std::string::npos)
       << printable(healed.stdout_bytes);
   EXPECT_EQ(check_sorted(board, plan), "");
+}
+
+// A real ext4 of 32 MB in a file, mounted through a loop device where this machine
+// lets the test do that (root, loop devices, mkfs.ext4).
+class LoopExt4 {
+ public:
+  explicit LoopExt4(const fs::path& at) : at_(at), image_(at.string() + ".img") {
+    const std::string make = "truncate -s 32M '" + image_.string() + "' && mkfs.ext4 -q -F '" +
+                             image_.string() + "' >/dev/null 2>&1 && mount -o loop '" +
+                             image_.string() + "' '" + at.string() + "' 2>/dev/null";
+    mounted_ = geteuid() == 0 && std::system(make.c_str()) == 0;
+  }
+  ~LoopExt4() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    fs::remove(image_, ignored);
+  }
+  bool mounted() const { return mounted_; }
+  // A file that takes all the free space but about `left` bytes, as a busy disk does.
+  void fill_leaving(std::uintmax_t left) const {
+    fs::remove(at_ / "filler");
+    struct statvfs st {};
+    ASSERT_EQ(statvfs(at_.c_str(), &st), 0);
+    const std::uintmax_t free = st.f_bavail * st.f_frsize;
+    ASSERT_GT(free, left);
+    const int fd = open((at_ / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(free - left)), 0);
+    close(fd);
+  }
+
+ private:
+  fs::path at_;
+  fs::path image_;
+  bool mounted_ = false;
+};
+
+TEST(ReliabilityE2e, ANearlyFullDiskNeverLeavesNulBytesInAListing) {
+  TempFolder board;
+  LoopExt4 disk(board.path());
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a loop ext4 here (needs root and mkfs.ext4)";
+  // A 3.26 MB listing; the free space runs from far too little to enough for it.
+  std::string listing = " Header of a large area\r\n";
+  std::mt19937 random(7);
+  for (int i = 0; listing.size() < 3260000; ++i) {
+    listing += "F" + std::to_string(random() % 10000000) + ".ZIP  upload " + std::to_string(i) +
+               " some description text here\r\n";
+  }
+  TempFolder copy;
+  copy.write("opus/kestrune.ctl", "c:\\bbs\\\r\n");
+  copy.write("bbs/files.bbs", listing);
+  test::run_binary(copy.path());
+  const std::string sorted = copy.read("bbs/files.bbs");
+  board.write("opus/kestrune.ctl", "c:\\bbs\\\r\n");
+  int completed = 0;
+  int disk_full = 0;
+  for (std::uintmax_t free_kb = 1000; free_kb <= 3000; free_kb += 100) {
+    SCOPED_TRACE(std::to_string(free_kb) + " KB free");
+    fs::remove_all(board.path() / "bbs");
+    fs::remove(board.path() / "filler");
+    board.write("bbs/files.bbs", listing);
+    disk.fill_leaving(free_kb * 1024);
+    const auto run = test::run_binary(board.path());
+    const std::string now = board.read("bbs/files.bbs");
+    EXPECT_EQ(now.find('\0'), std::string::npos) << now.size() << " bytes";
+    if (run.stdout_bytes.find("completed" + std::string(20, ' ')) != std::string::npos) {
+      ++completed;
+      EXPECT_EQ(now, sorted);
+    } else {
+      ++disk_full;
+      EXPECT_NE(run.stdout_bytes.find("Disk full in line 0 of module KESTRUNE"), std::string::npos)
+          << printable(run.stdout_bytes);
+      EXPECT_EQ(now, listing) << "put back";
+    }
+  }
+  std::printf("a nearly full ext4: %d runs completed, %d ended with Disk full\n", completed,
+              disk_full);
 }
 
 TEST(ReliabilityE2e, AFolderThatCannotBeReadIsAFailureAndTheListingStaysWhole) {

@@ -60,5 +60,25 @@ TEST_F(HostFileTest, AFullDiskGivesTheShortCountAndNoFailure) {
   host.discard(created.value);
 }
 
+TEST_F(HostFileTest, AReservationThatFailsPartWayLeavesNoBytesBeyondTheWrittenOnes) {
+  // A full disk: fallocate grows the file by what it could reserve, then fails.
+  const std::string block(512, 'x');
+  for (const int pieces : {1, 20, 1000}) {
+    SCOPED_TRACE(std::to_string(pieces) + " pieces");
+    g_script = {};
+    const auto created = host.create_file("C:\\OUT.TXT");
+    ASSERT_TRUE(created.ok());
+    g_script.reserve_errno = ENOSPC;
+    g_script.reserve_part = 3000;
+    for (int i = 0; i < pieces; ++i)
+      ASSERT_EQ(host.write(created.value, bytes_of(block)).value, 512u);
+    g_script.reserve_errno = 0;
+    EXPECT_TRUE(host.close(created.value).ok());
+    const std::string named = board.read("out.txt");
+    EXPECT_EQ(named.size(), 512u * static_cast<unsigned>(pieces));
+    EXPECT_EQ(named.find('\0'), std::string::npos) << "NUL bytes at " << named.find('\0');
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -21,7 +21,8 @@ namespace kestrune::test {
 struct Script {
   ssize_t write_limit = -1;  // writes take at most this many bytes in all, then...
   int write_errno = 0;       // ...the next one fails with this
-  int reserve_errno = 0;     // fallocate fails with this
+  int reserve_errno = 0;     // fallocate fails with this...
+  off_t reserve_part = 0;    // ...after reserving this much of the range, as ext4 may
   int rename_errno = 0;      // rename_noreplace fails with this
   int unlink_errno = 0;      // the next unlink fails with this
   int lock_errno = 0;        // set_lock fails with this
@@ -54,7 +55,10 @@ inline ssize_t write(int fd, const void* bytes, size_t count) {
   return n;
 }
 inline int reserve(int fd, off_t offset, off_t length) {
-  if (g_script.reserve_errno != 0) return fail_with(g_script.reserve_errno);
+  if (g_script.reserve_errno != 0) {
+    if (g_script.reserve_part > 0) real().fallocate(fd, offset, g_script.reserve_part);
+    return fail_with(g_script.reserve_errno);
+  }
   return real().fallocate(fd, offset, length);
 }
 inline int open(const char* path, int flags, mode_t mode) {
