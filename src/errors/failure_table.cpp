@@ -34,7 +34,7 @@ struct KindRow {
   std::uint16_t code;
 };
 
-constexpr std::array<KindRow, 12> kFailureKinds{{
+constexpr std::array<KindRow, 14> kFailureKinds{{
     // A folder that cannot be read is no missing file.
     {Op::Search, K::AccessDenied, err::kPathFileAccessError},
     {Op::Match, K::AccessDenied, err::kPathFileAccessError},
@@ -43,6 +43,9 @@ constexpr std::array<KindRow, 12> kFailureKinds{{
     {Op::Rename, K::PathNotFound, err::kPathNotFound},
     {Op::Rename, K::AccessDenied, err::kFileAlreadyExists},
     {Op::Rename, K::NotSameDevice, err::kRenameAcrossDisks},
+    // No room on the disk, met by a rename or by the bytes of an open file.
+    {Op::Rename, K::NoDirectoryEntry, err::kDiskFull},
+    {Op::Transfer, K::NoDirectoryEntry, err::kDiskFull},
     {Op::OpenForInput, K::PathNotFound, err::kPathNotFound},
     {Op::OpenForInput, K::AccessDenied, err::kPathFileAccessError},
     {Op::OpenForOutput, K::PathNotFound, err::kPathNotFound},

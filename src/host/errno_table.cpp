@@ -23,8 +23,8 @@ const std::array<ErrnoRow, 28> kErrnoTable{{
     {ELOOP, "ELOOP", failed(K::PathNotFound), 0},
     {EMFILE, "EMFILE", failed(K::NoHandleFree), 0},
     {ENFILE, "ENFILE", failed(K::NoHandleFree), 0},
-    {EACCES, "EACCES", failed(K::AccessDenied), kHeldElsewhere},
-    {EPERM, "EPERM", failed(K::AccessDenied), 0},
+    {EACCES, "EACCES", failed(K::AccessDenied), kHeldElsewhere | kNotPermitted},
+    {EPERM, "EPERM", failed(K::AccessDenied), kNotPermitted},
     {EISDIR, "EISDIR", failed(K::AccessDenied), kNoUnnamedFiles},
     {EEXIST, "EEXIST", failed(K::AccessDenied), kNameTaken},
     {ENOTEMPTY, "ENOTEMPTY", failed(K::AccessDenied), 0},
@@ -73,6 +73,11 @@ PlatformStatus status_from_errno(int error_number) {
 PlatformStatus folder_status_from_errno(int error_number) {
   return folder_is_missing(error_number) ? failed(K::PathNotFound)
                                          : status_from_errno(error_number);
+}
+
+PlatformStatus rename_status_from_errno(int error_number) {
+  return means(error_number, kNotPermitted) ? fault(F::WriteProtected)
+                                            : status_from_errno(error_number);
 }
 
 bool disk_is_full(int error_number) {

@@ -21,6 +21,7 @@ enum ErrnoMeaning : std::uint8_t {
   kNameTaken = 1 << 4,          // the name exists already
   kFolderMissing = 1 << 5,      // a folder on the way is not there
   kInterrupted = 1 << 6,        // a signal came before the call was done
+  kNotPermitted = 1 << 7,       // the process may not change the folder or file
 };
 
 struct ErrnoRow {
@@ -37,6 +38,10 @@ PlatformStatus status_from_errno(int error_number);
 // The refusal of a folder on the way to a name: one that is not there is a path not
 // found, whatever the call.
 PlatformStatus folder_status_from_errno(int error_number);
+
+// The refusal of a rename: one the process is not permitted is a permission problem
+// (Permission denied), never taken for a name that exists already.
+PlatformStatus rename_status_from_errno(int error_number);
 
 bool disk_is_full(int error_number);
 bool cannot_hold_unnamed_files(int error_number);

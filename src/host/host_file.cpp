@@ -53,16 +53,18 @@ PlatformResult<std::size_t> HostFile::write_at_once(std::span<const std::uint8_t
 
 PlatformStatus HostFile::flush() {
   if (buffer_.empty()) return {};
-  const auto written = write_at_once(buffer_);
-  end_ -= written.value;  // the gathered bytes were counted when they were taken
+  const std::uint64_t start = end_ - buffer_.size();  // counted when they were taken
+  end_ = start;
+  const auto written = write_at_once(buffer_);  // counts what reaches the file
   const bool complete = written.ok() && written.value == buffer_.size();
-  const std::uint64_t start = end_ - buffer_.size();
   buffer_.clear();
   if (!written.ok()) return written.status;
   // The disk can start on these bytes while the next ones are gathered.
   calls_.start_writeback(fd_, static_cast<off_t>(start), static_cast<off_t>(written.value));
-  // The space was reserved; a file system that still runs out has lost bytes.
-  return complete ? PlatformStatus{} : status_from_errno(ENOSPC);
+  // The space was reserved, yet a file system can still run out (copy-on-write, a
+  // quota): the rest is lost, and the next write or the close says the disk is full.
+  if (!complete) disk_full_ = true;
+  return {};
 }
 
 // Reserves the disk space for `count` more bytes; false where it cannot be had.
@@ -80,10 +82,11 @@ bool HostFile::reserve_for(std::size_t count) {
 }
 
 PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes) {
+  if (disk_full_) return {0, {}};
   if (bytes.empty()) {
     const PlatformStatus flushed = flush();
-    if (!flushed.ok()) return {0, flushed};
-    if (starts_empty_ && end_ == 0) return {0, {}};  // nothing to cut
+    if (!flushed.ok() || disk_full_) return {0, flushed};
+    if (new_file_ && end_ == 0) return {0, {}};  // nothing to cut
     if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return {0, status_from_errno(errno)};
     reserved_ = std::min(reserved_, end_);
     return {0, {}};
@@ -91,12 +94,12 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
   if (gathering_ && !reserve_for(bytes.size())) {
     gathering_ = false;  // from here on each piece is written at once
     const PlatformStatus flushed = flush();
-    if (!flushed.ok()) return {0, flushed};
+    if (!flushed.ok() || disk_full_) return {0, flushed};
   }
   if (!gathering_) return write_at_once(bytes);
   if (buffer_.size() + bytes.size() > kGathered) {
     const PlatformStatus flushed = flush();
-    if (!flushed.ok()) return {0, flushed};
+    if (!flushed.ok() || disk_full_) return {0, flushed};
   }
   if (buffer_.capacity() < kGathered) buffer_.reserve(kGathered);
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -107,6 +110,7 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
 PlatformStatus HostFile::finish_writing() {
   const PlatformStatus flushed = flush();
   if (!flushed.ok()) return flushed;
+  if (disk_full_) return status_from_errno(ENOSPC);
   if (reserved_ > end_ || may_have_grown_) {
     if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return status_from_errno(errno);
     reserved_ = end_;
@@ -122,8 +126,8 @@ PlatformStatus HostFile::finish_writing() {
 }
 
 PlatformResult<std::uint64_t> HostFile::seek_to_end() {
-  const PlatformStatus finished = finish_writing();
-  if (!finished.ok()) return {0, finished};
+  // A new file's end is where its writing stands: what is gathered goes at the close.
+  if (new_file_) return {end_, {}};
   const off_t end = calls_.lseek(fd_, 0, SEEK_END);
   if (end < 0) return {0, status_from_errno(errno)};
   return {static_cast<std::uint64_t>(end), {}};

@@ -16,14 +16,15 @@ namespace kestrune {
 
 class HostFile {
  public:
-  // `starts_empty`: a new file, which nothing was written to yet.
-  HostFile(HostCalls calls, int fd, bool starts_empty = false)
-      : calls_(calls), fd_(fd), starts_empty_(starts_empty) {}
+  // `new_file`: a new empty file, open for writing.
+  HostFile(HostCalls calls, int fd, bool new_file = false)
+      : calls_(calls), fd_(fd), new_file_(new_file) {}
 
   int fd() const { return fd_; }
 
   PlatformResult<std::size_t> read(std::span<std::uint8_t> into);
-  // An empty write cuts the file at the current position.
+  // An empty write cuts the file at the current position. Once the disk was found
+  // full, every write takes nothing.
   PlatformResult<std::size_t> write(std::span<const std::uint8_t> bytes);
   PlatformResult<std::uint64_t> seek_to_end();
   // Writes out what is gathered and cuts the file to the bytes written, giving back
@@ -37,7 +38,7 @@ class HostFile {
 
   HostCalls calls_;
   int fd_;
-  bool starts_empty_;
+  bool new_file_;
   std::vector<std::uint8_t> buffer_;
   std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver
   std::uint64_t end_ = 0;          // writing: the end of what was written
@@ -46,6 +47,7 @@ class HostFile {
   bool gathering_ = true;  // false once a reservation failed: pieces go at once
   // A reservation that failed part-way may have grown the file beyond reserved_.
   bool may_have_grown_ = false;
+  bool disk_full_ = false;  // a write took fewer bytes than it was given
 };
 
 }  // namespace kestrune

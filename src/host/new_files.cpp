@@ -95,10 +95,10 @@ PlatformResult<int> NewFiles::make_in(const std::string& folder, std::string& te
 
 PlatformStatus NewFiles::move_noreplace(const std::string& from, const std::string& to) {
   if (calls_.rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
-  if (!cannot_rename_without_replacing(errno)) return errno_status();
-  if (calls_.link(from.c_str(), to.c_str()) != 0) return errno_status();
+  if (!cannot_rename_without_replacing(errno)) return rename_status_from_errno(errno);
+  if (calls_.link(from.c_str(), to.c_str()) != 0) return rename_status_from_errno(errno);
   if (calls_.unlink(from.c_str()) != 0) {
-    const PlatformStatus failure = errno_status();
+    const PlatformStatus failure = rename_status_from_errno(errno);
     calls_.unlink(to.c_str());
     return failure;
   }

@@ -40,6 +40,8 @@ void protect_standard_streams(const SystemCalls& table) {
     }
   }
   calls.ignore_signal(SIGPIPE);
+  // A file-size limit (ulimit -f) then shows as a full disk, with its report.
+  calls.ignore_signal(SIGXFSZ);
 }
 
 bool standard_error_is_journal(const SystemCalls& calls) {

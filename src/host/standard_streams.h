@@ -28,7 +28,8 @@ class DescriptorStream final : public OutputStream {
 
 // A closed standard stream would let the first file opened take its number, and
 // screen text would land in a listing: each one closed is opened on /dev/null. A
-// closed pipe must not end the run either.
+// closed pipe must not end the run either, nor a file that reaches the size limit of
+// the process (the write then takes fewer bytes, as on a full disk).
 void protect_standard_streams(const SystemCalls& calls = posix_system_calls());
 
 // Whether standard error is the system journal: systemd names the journal's stream

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +32,8 @@ namespace fs = std::filesystem;
 // A started kestrune on a board, its standard output to a file of its own.
 class Started {
  public:
-  explicit Started(const fs::path& board, uid_t as_user = 0) {
+  // `file_size_limit`: bytes a file of the run may hold (ulimit -f), 0 for no limit.
+  explicit Started(const fs::path& board, uid_t as_user = 0, rlim_t file_size_limit = 0) {
     out_ = board.parent_path() / (board.filename().string() + ".out." + std::to_string(++count_));
     pid_ = fork();
     if (pid_ != 0) return;
@@ -43,6 +45,8 @@ class Started {
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
     if (chdir(board.c_str()) != 0) _exit(127);
     if (as_user != 0 && (setgid(as_user) != 0 || setuid(as_user) != 0)) _exit(126);
+    const rlimit limit{file_size_limit, file_size_limit};
+    if (file_size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     execl(KESTRUNE_BINARY, "kestrune", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -266,6 +270,21 @@ TEST(ReliabilityE2e, AFullDiskPutsTheAreaBackAndTheNextRunSortsIt) {
   EXPECT_EQ(healed.stdout_bytes.find(" in line 0 of module"), std::string::npos)
       << printable(healed.stdout_bytes);
   EXPECT_EQ(check_sorted(board, plan), "");
+}
+
+TEST(ReliabilityE2e, AFileSizeLimitIsAFullDiskAndTheAreaIsPutBack) {
+  TempFolder board;
+  const std::string listing = listing_of(8000, 3);  // about 300 KB
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  board.write("area/files.bbs", listing);
+  Started run(board.path(), 0, 100 * 1024);
+  const int status = run.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(run.output().find(report_bytes("Disk full", at::WriterWriteEntry)), std::string::npos)
+      << printable(run.output());
+  EXPECT_EQ(board.read("area/files.bbs"), listing);
+  EXPECT_EQ(board.list("area"), std::vector<std::string>{"files.bbs"});
 }
 
 // A real ext4 of 32 MB in a file, mounted through a loop device where this machine

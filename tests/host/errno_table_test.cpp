@@ -65,6 +65,12 @@ const std::map<std::string, Question>& questions() {
       {"the name is taken", {kNameTaken, name_is_taken}},
       {"a folder on the way is missing", {kFolderMissing, folder_is_missing}},
       {"interrupted", {kInterrupted, was_interrupted}},
+      {"not permitted",
+       {kNotPermitted,
+        [](int e) {
+          return rename_status_from_errno(e).fault == DeviceFault::WriteProtected &&
+                 status_from_errno(e).fault == DeviceFault::None;
+        }}},
   };
   return named;
 }

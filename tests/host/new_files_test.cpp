@@ -138,7 +138,7 @@ TEST_F(NewFilesTest, RenameFallsBackToLinkThenUnlink) {
   }
   // When the old name cannot be removed, the new one goes again: nothing changes.
   g_script.unlink_errno = EACCES;
-  EXPECT_EQ(host.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").kind, FailureKind::AccessDenied);
+  EXPECT_EQ(host.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").fault, DeviceFault::WriteProtected);
   EXPECT_EQ(board.list(), Names{"files.bbs"});
   EXPECT_EQ(board.read("files.bbs"), "listing");
 }

@@ -1,0 +1,81 @@
+// Whole runs that meet a full disk where the file system says so late (a write after
+// its space was reserved, the flush of the new listing, the renaming), or a folder the
+// run may not write to: each ends with the report that names the cause, and the area
+// keeps its listing.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "listing/step_addresses.h"
+#include "reliability/sweep_board.h"
+#include "support/scripted_system_calls.h"
+#include "support/test_support.h"
+
+namespace kestrune {
+namespace {
+
+using test::g_script;
+
+// A listing of about `bytes` bytes in no order.
+std::string listing_of(std::size_t bytes) {
+  std::mt19937 random(11);
+  std::string out = " A header\r\n";
+  for (int i = 0; out.size() < bytes; ++i)
+    out += "F" + std::to_string(random() % 1000000) + ".ZIP  entry " + std::to_string(i) + "\r\n";
+  return out;
+}
+
+TEST(RefusalReports, AFullDiskOrAWriteProtectedFolderIsReportedAsSuch) {
+  struct Row {
+    const char* what;
+    std::size_t listing_bytes;
+    void (*script)();
+    std::string message;
+    Address address;
+  };
+  const std::vector<Row> rows = {
+      {"a write after its space was reserved", 600000,
+       [] {
+         g_script.write_limit = 300000;
+         g_script.write_errno = ENOSPC;
+       },
+       "Disk full", at::WriterWriteEntry},
+      {"the same over a quota", 600000,
+       [] {
+         g_script.write_limit = 300000;
+         g_script.write_errno = EDQUOT;
+       },
+       "Disk full", at::WriterWriteEntry},
+      {"the last bytes, at the close", 100000,
+       [] {
+         g_script.write_limit = 50000;
+         g_script.write_errno = ENOSPC;
+       },
+       "Disk full", at::CloseAreaChannels},
+      {"the flush of the new listing", 100000, [] { g_script.datasync_errno = ENOSPC; },
+       "Disk full", at::CloseAreaChannels},
+      {"the renaming of the listing", 100000, [] { g_script.rename_errno = ENOSPC; }, "Disk full",
+       at::RenameListing},
+      {"a folder the run may not write to", 100000, [] { g_script.rename_errno = EACCES; },
+       "Permission denied", at::RenameListing},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::ScriptedBoard s;
+    const std::string listing = listing_of(row.listing_bytes);
+    s.board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+    s.board.write("area/files.bbs", listing);
+    row.script();
+    const std::string screen = test::run_in_process(s.host);
+    EXPECT_NE(screen.find(test::report_bytes(row.message, row.address)), std::string::npos)
+        << test::printable(screen);
+    EXPECT_EQ(s.board.list("area"), std::vector<std::string>{"files.bbs"});
+    EXPECT_EQ(s.board.read("area/files.bbs"), listing) << "the listing is put back";
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
