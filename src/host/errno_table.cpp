@@ -75,6 +75,11 @@ PlatformStatus folder_status_from_errno(int error_number) {
                                          : status_from_errno(error_number);
 }
 
+PlatformStatus entry_status_from_errno(int error_number) {
+  const PlatformStatus status = status_from_errno(error_number);
+  return status.fault != F::None ? status : failed(K::AccessDenied);
+}
+
 PlatformStatus rename_status_from_errno(int error_number) {
   return means(error_number, kNotPermitted) ? fault(F::WriteProtected)
                                             : status_from_errno(error_number);

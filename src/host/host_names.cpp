@@ -73,16 +73,33 @@ PlatformStatus HostNames::read_folder(const std::string& folder, std::vector<Fol
       e.type = EntryType::Directory;
     } else if (entry->d_type == DT_REG) {
       e.type = EntryType::RegularFile;
-    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat st {};
-      // A link that leads nowhere names nothing.
-      if (calls_.stat(path.c_str(), &st) != 0) continue;
-      e.type = type_of(st.st_mode);
+    } else if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && !look_at(path, e)) {
+      continue;
     }
     into.push_back(std::move(e));
   }
   std::sort(into.begin(), into.end(), entry_before);
   return {};
+}
+
+// The type of an entry that the folder gives none for (some file systems do not), or
+// of what a link leads to. False for an entry that names nothing: gone meanwhile, or a
+// link that leads nowhere. One that cannot be looked at is Unreadable.
+bool HostNames::look_at(const std::string& path, FolderEntry& e) {
+  struct stat st {};
+  const auto unreadable = [&](int error_number) {
+    if (folder_is_missing(error_number)) return false;
+    e.type = EntryType::Unreadable;
+    e.unreadable = entry_status_from_errno(error_number);
+    return true;
+  };
+  if (!e.symlink) {
+    if (calls_.link_stat(path.c_str(), &st) != 0) return unreadable(errno);
+    e.symlink = S_ISLNK(st.st_mode);
+  }
+  if (e.symlink && calls_.stat(path.c_str(), &st) != 0) return unreadable(errno);
+  e.type = type_of(st.st_mode);
+  return true;
 }
 
 // A temporary file left by a run that ended without finishing it. One still in use is
@@ -148,6 +165,8 @@ PlatformResult<HostName> HostNames::resolve(std::string_view full_name) {
           list.begin(), list.end(), component,
           [](const FolderEntry& e, std::string_view upper) { return e.upper < upper; });
       for (; it != list.end() && it->upper == component; ++it) {
+        // An entry of this name that could not be looked at leaves the look-up undone.
+        if (it->type == EntryType::Unreadable) return {{}, it->unreadable};
         // A part before the last one only matches a folder.
         if (last || it->type == EntryType::Directory) {
           found = &*it;

@@ -16,7 +16,8 @@ namespace kestrune {
 enum class EntryType : std::uint8_t {
   Directory,
   RegularFile,
-  Other,  // a FIFO, a device, a socket: never opened as a file
+  Other,       // a FIFO, a device, a socket: never opened as a file
+  Unreadable,  // could not be looked at: a look-up that meets it fails
 };
 
 struct FolderEntry {
@@ -24,6 +25,7 @@ struct FolderEntry {
   std::string upper;  // the name with a to z upper-cased, as a FullPath spells it
   EntryType type;     // of what the name leads to: a symbolic link is followed
   bool symlink;
+  PlatformStatus unreadable = {};  // Unreadable: why
 };
 
 // What one FullPath names on the host.
@@ -73,6 +75,7 @@ class HostNames {
 
  private:
   PlatformStatus read_folder(const std::string& folder, std::vector<FolderEntry>& into);
+  bool look_at(const std::string& path, FolderEntry& e);
   void remove_stale_temporary(const std::string& path);
 
   HostCalls calls_;

@@ -304,10 +304,10 @@ PlatformResult<std::string> HostPlatform::find_first(std::string_view pattern,
   const auto listed = names_.entries(where.folder);
   if (!listed.ok()) return {{}, listed.status};
   for (const FolderEntry& e : *listed.value) {
-    if (e.type == EntryType::RegularFile && is_short_name(e.upper) &&
-        matches_pattern(where.component, e.upper)) {
-      search.pending.push_back(e.upper);
-    }
+    if (!is_short_name(e.upper) || !matches_pattern(where.component, e.upper)) continue;
+    // A match that could not be looked at may be an ordinary file: the search fails.
+    if (e.type == EntryType::Unreadable) return {{}, e.unreadable};
+    if (e.type == EntryType::RegularFile) search.pending.push_back(e.upper);
   }
   std::reverse(search.pending.begin(), search.pending.end());  // delivered from the back
   return find_next(search);
@@ -330,6 +330,8 @@ PlatformResult<std::uint8_t> HostPlatform::attributes(std::string_view full_name
       return {kFolderAttribute, {}};
     case EntryType::Other:  // no file a search finds or a run opens
       return {kSystemAttribute, {}};
+    case EntryType::Unreadable:  // the look-up reports these itself
+      return {0, failed(FailureKind::AccessDenied)};
     case EntryType::RegularFile:
       break;
   }

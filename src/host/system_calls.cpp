@@ -39,6 +39,9 @@ int descriptor_flags(int fd) {
 int stat_path(const char* path, struct stat* into) {
   return ::stat(path, into);
 }
+int link_stat(const char* path, struct stat* into) {
+  return ::lstat(path, into);
+}
 int may_write(const char* path) {
   return ::access(path, W_OK);
 }
@@ -112,6 +115,7 @@ const SystemCalls& posix_system_calls() {
       .descriptor_flags = descriptor_flags,
       .duplicate_to = ::dup2,
       .stat = stat_path,
+      .link_stat = link_stat,
       .may_write = may_write,
       .mount_of = mount_of,
       .unlink = ::unlink,

@@ -51,6 +51,8 @@ struct SystemCalls {
 
   // Names and folders.
   int (*stat)(const char* path, struct stat* into);
+  // lstat: the path itself, a symbolic link not followed.
+  int (*link_stat)(const char* path, struct stat* into);
   // access(path, W_OK): whether this process may change what the path holds.
   int (*may_write)(const char* path);
   // statx with STATX_MNT_ID: the mount that holds the path; 0 when not known.
@@ -156,6 +158,9 @@ class HostCalls {
   int duplicate_to(int from, int to) const { return again(&SystemCalls::duplicate_to, from, to); }
   int stat(const char* path, struct stat* into) const {
     return again(&SystemCalls::stat, path, into);
+  }
+  int link_stat(const char* path, struct stat* into) const {
+    return again(&SystemCalls::link_stat, path, into);
   }
   int may_write(const char* path) const { return again(&SystemCalls::may_write, path); }
   int mount_of(const char* path, unsigned long long* mount) const {

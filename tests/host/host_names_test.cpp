@@ -110,6 +110,56 @@ TEST(StyledLike, TakesTheModelsCasePositionByPosition) {
   }
 }
 
+TEST(HostNames, LinksAreKnownAlsoWhereTheFolderGivesNoTypes) {
+  for (const bool types_unknown : {false, true}) {
+    SCOPED_TRACE(types_unknown ? "no types from the folder" : "types from the folder");
+    test::ScriptedBoard s;
+    test::g_script.folder_types_unknown = types_unknown;
+    s.board.write("outside.txt", "not a listing");
+    s.board.make_folder("area");
+    fs::create_symlink("../outside.txt", s.board.path() / "area/files.bbs");
+    fs::create_symlink("nowhere", s.board.path() / "area/files.bak");
+    EXPECT_EQ(read_through(s.host, "C:\\AREA\\FILES.BBS"), "not a listing");
+    EXPECT_EQ(read_through(s.host, "C:\\AREA\\FILES.BAK"), "kind 2") << "a dangling link";
+    // A new file under the link's name replaces the link, never writes through it.
+    ASSERT_TRUE(s.write_file("C:\\AREA\\FILES.BBS", "new listing").ok());
+    EXPECT_FALSE(fs::is_symlink(s.board.path() / "area/files.bbs"));
+    EXPECT_EQ(s.board.read("area/files.bbs"), "new listing");
+    EXPECT_EQ(s.board.read("outside.txt"), "not a listing");
+  }
+}
+
+TEST(HostNames, AnEntryThatCannotBeLookedAtFailsTheLookUpsThatMeetIt) {
+  struct Row {
+    int error_number;
+    PlatformStatus status;
+  };
+  const std::vector<Row> rows = {
+      {EIO, PlatformStatus::critical(DeviceFault::GeneralFailure)},
+      {EACCES, PlatformStatus::failed(FailureKind::AccessDenied)},
+      {ELOOP, PlatformStatus::failed(FailureKind::AccessDenied)},
+  };
+  for (const Row& row : rows) {
+    for (const bool types_unknown : {false, true}) {
+      SCOPED_TRACE(std::to_string(row.error_number) + (types_unknown ? ", no types" : ""));
+      test::ScriptedBoard s;
+      test::g_script.folder_types_unknown = types_unknown;
+      test::g_script.stat_fails_for = "/files.bak";
+      test::g_script.stat_errno = row.error_number;
+      s.board.write("area/files.bbs", "listing");
+      fs::create_symlink("files.bbs", s.board.path() / "area/files.bak");
+      DirectorySearch search;
+      const auto found = s.host.find_first("C:\\AREA\\FILES.BAK", search);
+      EXPECT_EQ(found.status.kind, row.status.kind) << "never taken for no file";
+      EXPECT_EQ(found.status.fault, row.status.fault);
+      EXPECT_EQ(s.host.open_file("C:\\AREA\\FILES.BAK", OpenAccess::ReadOnly).status.kind,
+                row.status.kind);
+      // Another name in the same folder is found as ever.
+      EXPECT_EQ(read_through(s.host, "C:\\AREA\\FILES.BBS"), "listing");
+    }
+  }
+}
+
 TEST(HostNames, ATemporaryFileLeftByAnEndedRunGoesWhenItsFolderIsRead) {
   test::ScriptedBoard s;
   s.board.write("area/.kestrune-99999-1.tmp", "half a listing");

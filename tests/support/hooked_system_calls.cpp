@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 41;
+constexpr std::size_t kCalls = 42;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -62,6 +62,7 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::descriptor_flags>(c, "descriptor_flags");
   hook<&SystemCalls::duplicate_to>(c, "duplicate_to");
   hook<&SystemCalls::stat>(c, "stat");
+  hook<&SystemCalls::link_stat>(c, "link_stat");
   hook<&SystemCalls::may_write>(c, "may_write");
   hook<&SystemCalls::mount_of>(c, "mount_of");
   hook<&SystemCalls::unlink>(c, "unlink");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host_platform.h"
@@ -19,16 +20,19 @@
 namespace kestrune::test {
 
 struct Script {
-  ssize_t write_limit = -1;  // writes take at most this many bytes in all, then...
-  int write_errno = 0;       // ...the next one fails with this
-  int reserve_errno = 0;     // fallocate fails with this...
-  off_t reserve_part = 0;    // ...after reserving this much of the range, as ext4 may
-  int rename_errno = 0;      // rename_noreplace fails with this
-  int unlink_errno = 0;      // the next unlink fails with this
-  int lock_errno = 0;        // set_lock fails with this
-  int datasync_errno = 0;    // fdatasync fails with this
-  int unnamed_errno = 0;     // an open with O_TMPFILE fails with this
-  int may_write_errno = 0;   // may_write answers no with this
+  ssize_t write_limit = -1;           // writes take at most this many bytes in all, then...
+  int write_errno = 0;                // ...the next one fails with this
+  int reserve_errno = 0;              // fallocate fails with this...
+  off_t reserve_part = 0;             // ...after reserving this much of the range, as ext4 may
+  int rename_errno = 0;               // rename_noreplace fails with this
+  int unlink_errno = 0;               // the next unlink fails with this
+  int lock_errno = 0;                 // set_lock fails with this
+  int datasync_errno = 0;             // fdatasync fails with this
+  int unnamed_errno = 0;              // an open with O_TMPFILE fails with this
+  int may_write_errno = 0;            // may_write answers no with this
+  bool folder_types_unknown = false;  // readdir gives no entry's type (DT_UNKNOWN)
+  std::string stat_fails_for;         // stat and lstat of a path ending so fail...
+  int stat_errno = 0;                 // ...with this
   int writes = 0;
   std::vector<std::string> log;  // the calls that give names, flush or create
 };
@@ -100,6 +104,23 @@ inline int unlink(const char* path) {
   }
   return real().unlink(path);
 }
+inline dirent* readdir(DIR* dir) {
+  dirent* entry = real().readdir(dir);
+  if (entry != nullptr && g_script.folder_types_unknown) entry->d_type = DT_UNKNOWN;
+  return entry;
+}
+inline bool stat_fails(const char* path) {
+  const std::string_view p(path);
+  const std::string& tail = g_script.stat_fails_for;
+  return g_script.stat_errno != 0 && p.size() >= tail.size() &&
+         p.substr(p.size() - tail.size()) == tail;
+}
+inline int stat(const char* path, struct stat* into) {
+  return stat_fails(path) ? fail_with(g_script.stat_errno) : real().stat(path, into);
+}
+inline int link_stat(const char* path, struct stat* into) {
+  return stat_fails(path) ? fail_with(g_script.stat_errno) : real().link_stat(path, into);
+}
 inline int set_lock(int fd, struct flock* lock) {
   if (g_script.lock_errno != 0) return fail_with(g_script.lock_errno);
   return real().set_lock(fd, lock);
@@ -130,6 +151,9 @@ inline SystemCalls scripted_system_calls() {
   calls.link_open_file = scripted::link_open_file;
   calls.unlink = scripted::unlink;
   calls.set_lock = scripted::set_lock;
+  calls.readdir = scripted::readdir;
+  calls.stat = scripted::stat;
+  calls.link_stat = scripted::link_stat;
   calls.fdatasync = scripted::datasync;
   calls.sync_file_system = scripted::sync_file_system;
   return calls;
