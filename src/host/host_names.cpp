@@ -16,12 +16,6 @@ bool entry_before(const FolderEntry& a, const FolderEntry& b) {
   return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;
 }
 
-bool is_temporary(std::string_view name) {
-  return name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
-         name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix &&
-         name.substr(name.size() - kTemporarySuffix.size()) == kTemporarySuffix;
-}
-
 EntryType type_of(mode_t mode) {
   if (S_ISDIR(mode)) return EntryType::Directory;
   if (S_ISREG(mode)) return EntryType::RegularFile;
@@ -64,7 +58,7 @@ PlatformStatus HostNames::read_folder(const std::string& folder, std::vector<Fol
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     const std::string path = folder + "/" + name;
-    if (is_temporary(name)) {
+    if (is_temporary_name(name)) {
       if (tidy_) remove_stale_temporary(path);
       continue;
     }
@@ -103,7 +97,7 @@ bool HostNames::look_at(const std::string& path, FolderEntry& e) {
 }
 
 // A temporary file left by a run that ended without finishing it. One still in use is
-// held by its run, and stays.
+// held by its run (a lock on it), and stays.
 void HostNames::remove_stale_temporary(const std::string& path) {
   const int fd = calls_.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return;

@@ -11,12 +11,32 @@ namespace kestrune {
 namespace {
 
 constexpr std::size_t kSpareFiles = 15;
+constexpr std::string_view kTemporaryPrefix = ".kestrune-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// A run of one or more digits at the start of `text`, taken off it.
+bool take_digits(std::string_view& text) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9')
+    ++n;
+  text.remove_prefix(n);
+  return n > 0;
+}
 
 PlatformStatus errno_status() {
   return status_from_errno(errno);
 }
 
 }  // namespace
+
+bool is_temporary_name(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
+  name.remove_prefix(kTemporaryPrefix.size());
+  name.remove_suffix(kTemporarySuffix.size());
+  if (!take_digits(name) || !name.starts_with('-')) return false;
+  name.remove_prefix(1);
+  return take_digits(name) && name.empty();
+}
 
 NewFiles::NewFiles(HostCalls calls) : calls_(calls) {
   // A file without a name is given one through /proc; without it, temporary names.
@@ -111,6 +131,8 @@ PlatformStatus NewFiles::give_name(int fd, NewFile& file) {
     if (!file.replaces) {
       return calls_.link_open_file(fd, target.c_str()) == 0 ? PlatformStatus{} : errno_status();
     }
+    // Held before it bears a temporary name, so that no other run's clean-up takes it.
+    calls_.lock_exclusive(fd);
     for (;;) {
       file.temporary = temporary_path(file.folder);
       if (calls_.link_open_file(fd, file.temporary.c_str()) == 0) break;

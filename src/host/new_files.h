@@ -65,9 +65,9 @@ class NewFiles {
   Spares spares_;
 };
 
-// Names of the temporary files that new files are written to where a folder cannot
-// hold a file without a name: hidden, and never a valid 8.3 name.
-inline constexpr std::string_view kTemporaryPrefix = ".kestrune-";
-inline constexpr std::string_view kTemporarySuffix = ".tmp";
+// Whether the host name has the form of the temporary names that new files bear
+// before they take their own: .kestrune-<process>-<number>.tmp, hidden and never a
+// valid 8.3 name. A run holds a lock on each of its own.
+bool is_temporary_name(std::string_view name);
 
 }  // namespace kestrune

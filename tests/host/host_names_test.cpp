@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -164,10 +165,20 @@ TEST(HostNames, ATemporaryFileLeftByAnEndedRunGoesWhenItsFolderIsRead) {
   test::ScriptedBoard s;
   s.board.write("area/.kestrune-99999-1.tmp", "half a listing");
   s.board.write("area/files.bbs", "listing");
+  // A user's files of a like form are not the program's, and stay.
+  const Names users = {".kestrune-1-2.tmp.txt", ".kestrune-12.tmp", ".kestrune-notes.tmp",
+                       ".kestrune-x-1.tmp"};
+  for (const std::string& name : users)
+    s.board.write("area/" + name, "a user's file");
   HostPlatform next({{'C', s.board.path().string()}}, s.board.path().string(), s.calls);
   DirectorySearch search;
   EXPECT_TRUE(next.find_first("C:\\AREA\\*.*", search).ok());
-  EXPECT_EQ(s.board.list("area"), Names{"files.bbs"});
+  Names left = users;
+  left.push_back("files.bbs");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(s.board.list("area"), left);
+  for (const std::string& name : users)
+    fs::remove(s.board.path() / "area" / name);
 
   // One still held by a run that is writing it stays.
   test::g_script.unnamed_errno = EOPNOTSUPP;

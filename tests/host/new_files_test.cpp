@@ -101,6 +101,14 @@ TEST_F(NewFilesTest, WithoutUnnamedFilesAHiddenTemporaryNameIsUsed) {
   EXPECT_EQ(board.list(), Names{});
 }
 
+TEST_F(NewFilesTest, TheTemporaryNameBeforeTheRenameOverIsHeldAgainstOtherRuns) {
+  board.write("files.bbs", "old listing");
+  g_script.other_run_reads_before_rename_over = board.path().string();
+  ASSERT_TRUE(write_file("C:\\FILES.BBS", "new listing").ok());
+  EXPECT_EQ(board.list(), Names{"files.bbs"});
+  EXPECT_EQ(board.read("files.bbs"), "new listing");
+}
+
 TEST_F(NewFilesTest, AFailedFlushOrNamingLeavesTheNameAsItWas) {
   board.write("files.bbs", "old listing");
   struct Row {

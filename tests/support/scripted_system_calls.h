@@ -33,6 +33,8 @@ struct Script {
   bool folder_types_unknown = false;  // readdir gives no entry's type (DT_UNKNOWN)
   std::string stat_fails_for;         // stat and lstat of a path ending so fail...
   int stat_errno = 0;                 // ...with this
+  // Before a rename over a name: another run reads this board's root folder.
+  std::string other_run_reads_before_rename_over;
   int writes = 0;
   std::vector<std::string> log;  // the calls that give names, flush or create
 };
@@ -85,6 +87,11 @@ inline int may_write(const char* path) {
 }
 inline int rename_replace(const char* from, const char* to) {
   g_script.log.push_back("rename over");
+  if (const std::string& board = g_script.other_run_reads_before_rename_over; !board.empty()) {
+    HostPlatform other({{'C', board}}, board);
+    DirectorySearch search;
+    other.find_first("C:\\*.*", search);
+  }
   return real().rename_replace(from, to);
 }
 inline int link(const char* from, const char* to) {
