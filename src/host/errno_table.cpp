@@ -75,7 +75,7 @@ PlatformStatus folder_status_from_errno(int error_number) {
                                          : status_from_errno(error_number);
 }
 
-PlatformStatus entry_status_from_errno(int error_number) {
+PlatformStatus refusal_status_from_errno(int error_number) {
   const PlatformStatus status = status_from_errno(error_number);
   return status.fault != F::None ? status : failed(K::AccessDenied);
 }

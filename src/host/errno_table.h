@@ -39,8 +39,10 @@ PlatformStatus status_from_errno(int error_number);
 // found, whatever the call.
 PlatformStatus folder_status_from_errno(int error_number);
 
-// An entry of a folder that cannot be looked at: access denied, or the device's fault.
-PlatformStatus entry_status_from_errno(int error_number);
+// A refusal that leaves the call undone, never to be taken for a missing name (an
+// entry of a folder that cannot be looked at, a lock that cannot be taken): access
+// denied, or the device's fault.
+PlatformStatus refusal_status_from_errno(int error_number);
 // The refusal of a rename: one the process is not permitted is a permission problem
 // (Permission denied), never taken for a name that exists already.
 PlatformStatus rename_status_from_errno(int error_number);

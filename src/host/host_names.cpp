@@ -84,7 +84,7 @@ bool HostNames::look_at(const std::string& path, FolderEntry& e) {
   const auto unreadable = [&](int error_number) {
     if (folder_is_missing(error_number)) return false;
     e.type = EntryType::Unreadable;
-    e.unreadable = entry_status_from_errno(error_number);
+    e.unreadable = refusal_status_from_errno(error_number);
     return true;
   };
   if (!e.symlink) {

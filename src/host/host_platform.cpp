@@ -211,8 +211,10 @@ void HostPlatform::discard(FileHandle h) {
 
 PlatformStatus HostPlatform::hold_for_run(FileHandle h) {
   if (calls_.lock_exclusive(h) == 0) return {};
-  // Without whole-file locks on this file system, nobody can be held off.
-  return held_by_another_process(errno) ? failed(FailureKind::SharingViolation) : PlatformStatus{};
+  if (held_by_another_process(errno)) return failed(FailureKind::SharingViolation);
+  // A lock that cannot be taken at all (ENOLCK on a network file system): the run
+  // does not go on unheld.
+  return refusal_status_from_errno(errno);
 }
 
 PlatformStatus HostPlatform::hold_for_reading(FileHandle h) {

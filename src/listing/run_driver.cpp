@@ -66,8 +66,7 @@ class RunDriver {
     step(at::BannerMove1, [&] { show_banner(); });
     step(at::OpenControlFile, [&] {
       open_for_input(rt_.channels, kControlFilePath, kControlChannel);
-      // One run at a time: a second run ends here, having touched nothing.
-      hold_for_this_run(rt_.channels, kControlChannel);
+      hold_the_board();
     });
     while (!control_file_at_end())
       sort_one_area();
@@ -210,6 +209,31 @@ class RunDriver {
       tell([&](RunObserver& o) { o.area_sorted(names_, counts_); });
     });
     in_area_ = false;
+  }
+
+  // One run at a time: a second run ends here, having touched nothing. Where the hold
+  // cannot be taken at all (a file system without locks), the run does not go on
+  // without it either.
+  void hold_the_board() {
+    try {
+      hold_for_this_run(rt_.channels, kControlChannel);
+    } catch (const RunError& failure) {
+      if (failure.code != err::kPermissionDenied) {
+        warn("kestrune: error: " + std::string(kControlFilePath) +
+             " cannot be locked for the run, so another run could not be held off; keep the"
+             " control file on a file system that has locks (flock), such as a local disk");
+      }
+      throw;
+    }
+  }
+
+  // A line for the operator; it never changes the run or its report.
+  void warn(const std::string& line) noexcept {
+    try {
+      rt_.warn(line);
+    } catch (...) {
+      // The warning is dropped.
+    }
   }
 
   // A listing with Unix line ends is read as lines run together and is not sorted:

@@ -77,5 +77,41 @@ TEST(RefusalReports, AFullDiskOrAWriteProtectedFolderIsReportedAsSuch) {
   }
 }
 
+TEST(RefusalReports, ARunThatCannotTakeItsLockDoesNotGoOnWithoutIt) {
+  struct Row {
+    int error_number;
+    std::string message;
+    bool line_for_the_operator;
+  };
+  const std::vector<Row> rows = {
+      {ENOLCK, "Path/File access error", true},  // a network file system without locks
+      {EOPNOTSUPP, "Path/File access error", true},
+      {EWOULDBLOCK, "Permission denied", false},  // another run holds the board
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.error_number);
+    test::ScriptedBoard s;
+    const std::string listing = "B.ZIP  b\r\nA.ZIP  a\r\n";
+    s.board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+    s.board.write("area/files.bbs", listing);
+    g_script.hold_errno = row.error_number;
+    test::RecordedWarnings warnings;
+    const std::string screen = test::run_in_process(s.host, &warnings);
+    EXPECT_NE(screen.find(test::report_bytes(row.message, at::OpenControlFile)), std::string::npos)
+        << test::printable(screen);
+    EXPECT_EQ(s.board.list("area"), std::vector<std::string>{"files.bbs"}) << "nothing touched";
+    EXPECT_EQ(s.board.read("area/files.bbs"), listing);
+    if (row.line_for_the_operator) {
+      ASSERT_EQ(warnings.lines.size(), 1u);
+      EXPECT_EQ(
+          warnings.lines[0].rfind("kestrune: error: c:\\opus\\kestrune.ctl cannot be locked", 0),
+          0u)
+          << warnings.lines[0];
+    } else {
+      EXPECT_TRUE(warnings.lines.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -123,11 +123,11 @@ std::string SweepBoard::check_sorted(const TempFolder& folder) const {
   return wrong;
 }
 
-std::string run_in_process(Platform& platform) {
+std::string run_in_process(Platform& platform, Warnings* warnings) {
   RecordingOutput output;
   StreamConsole console(output);
   FakeKeyboard keyboard;
-  Runtime rt(platform, console, keyboard);
+  Runtime rt(platform, console, keyboard, {}, warnings);
   run(rt);
   return output.bytes();
 }

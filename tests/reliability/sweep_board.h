@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/warnings.h"
 #include "support/temp_folder.h"
 
 namespace kestrune::test {
@@ -44,7 +45,14 @@ class SweepBoard {
 };
 
 // A whole run in this process on the board, through the given platform. Returns the
-// redirected screen stream.
-std::string run_in_process(Platform& platform);
+// redirected screen stream; the operator's lines go to `warnings` where one is given.
+std::string run_in_process(Platform& platform, Warnings* warnings = nullptr);
+
+// The operator's lines of a run, each without its line end.
+class RecordedWarnings : public Warnings {
+ public:
+  void warn(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
 
 }  // namespace kestrune::test

@@ -27,6 +27,7 @@ struct Script {
   int rename_errno = 0;               // rename_noreplace fails with this
   int unlink_errno = 0;               // the next unlink fails with this
   int lock_errno = 0;                 // set_lock fails with this
+  int hold_errno = 0;                 // lock_exclusive (flock) fails with this
   int datasync_errno = 0;             // fdatasync fails with this
   int unnamed_errno = 0;              // an open with O_TMPFILE fails with this
   int may_write_errno = 0;            // may_write answers no with this
@@ -128,6 +129,10 @@ inline int stat(const char* path, struct stat* into) {
 inline int link_stat(const char* path, struct stat* into) {
   return stat_fails(path) ? fail_with(g_script.stat_errno) : real().link_stat(path, into);
 }
+inline int lock_exclusive(int fd) {
+  if (g_script.hold_errno != 0) return fail_with(g_script.hold_errno);
+  return real().lock_exclusive(fd);
+}
 inline int set_lock(int fd, struct flock* lock) {
   if (g_script.lock_errno != 0) return fail_with(g_script.lock_errno);
   return real().set_lock(fd, lock);
@@ -158,6 +163,7 @@ inline SystemCalls scripted_system_calls() {
   calls.link_open_file = scripted::link_open_file;
   calls.unlink = scripted::unlink;
   calls.set_lock = scripted::set_lock;
+  calls.lock_exclusive = scripted::lock_exclusive;
   calls.readdir = scripted::readdir;
   calls.stat = scripted::stat;
   calls.link_stat = scripted::link_stat;
