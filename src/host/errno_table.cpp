@@ -24,13 +24,13 @@ const std::array<ErrnoRow, 28> kErrnoTable{{
     {EMFILE, "EMFILE", failed(K::NoHandleFree), 0},
     {ENFILE, "ENFILE", failed(K::NoHandleFree), 0},
     {EACCES, "EACCES", failed(K::AccessDenied), kHeldElsewhere | kNotPermitted},
-    {EPERM, "EPERM", failed(K::AccessDenied), kNotPermitted},
+    {EPERM, "EPERM", failed(K::AccessDenied), kNotPermitted | kNoHardLinks},
     {EISDIR, "EISDIR", failed(K::AccessDenied), kNoUnnamedFiles},
     {EEXIST, "EEXIST", failed(K::AccessDenied), kNameTaken},
     {ENOTEMPTY, "ENOTEMPTY", failed(K::AccessDenied), 0},
     {EINVAL, "EINVAL", failed(K::AccessDenied), kNoUnnamedFiles | kNoNoReplaceRename},
-    {EOPNOTSUPP, "EOPNOTSUPP", failed(K::AccessDenied), kNoUnnamedFiles},
-    {ENOSYS, "ENOSYS", failed(K::AccessDenied), kNoNoReplaceRename},
+    {EOPNOTSUPP, "EOPNOTSUPP", failed(K::AccessDenied), kNoUnnamedFiles | kNoHardLinks},
+    {ENOSYS, "ENOSYS", failed(K::AccessDenied), kNoNoReplaceRename | kNoHardLinks},
     {EFBIG, "EFBIG", failed(K::AccessDenied), kDiskFull},
     {EINTR, "EINTR", failed(K::AccessDenied), kInterrupted},
     {EXDEV, "EXDEV", failed(K::NotSameDevice), 0},
@@ -96,6 +96,9 @@ bool cannot_rename_without_replacing(int error_number) {
 }
 bool held_by_another_process(int error_number) {
   return means(error_number, kHeldElsewhere);
+}
+bool cannot_make_hard_links(int error_number) {
+  return means(error_number, kNoHardLinks);
 }
 bool name_is_taken(int error_number) {
   return means(error_number, kNameTaken);

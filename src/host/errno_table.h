@@ -13,7 +13,7 @@
 namespace kestrune {
 
 // What else an errno tells the host, besides the failure it becomes.
-enum ErrnoMeaning : std::uint8_t {
+enum ErrnoMeaning : std::uint16_t {
   kDiskFull = 1 << 0,           // there is no room for the bytes
   kNoUnnamedFiles = 1 << 1,     // the file system cannot hold a file without a name
   kNoNoReplaceRename = 1 << 2,  // the file system cannot rename without replacing
@@ -22,13 +22,14 @@ enum ErrnoMeaning : std::uint8_t {
   kFolderMissing = 1 << 5,      // a folder on the way is not there
   kInterrupted = 1 << 6,        // a signal came before the call was done
   kNotPermitted = 1 << 7,       // the process may not change the folder or file
+  kNoHardLinks = 1 << 8,        // the file system cannot make hard links (FAT, FUSE)
 };
 
 struct ErrnoRow {
   int error_number;
   std::string_view name;  // as <cerrno> spells it
   PlatformStatus status;
-  std::uint8_t meanings;  // ErrnoMeaning bits
+  std::uint16_t meanings;  // ErrnoMeaning bits
 };
 
 // Every errno the host knows by name; any other is a refusal without a known reason.
@@ -52,6 +53,7 @@ bool cannot_hold_unnamed_files(int error_number);
 bool cannot_rename_without_replacing(int error_number);
 bool held_by_another_process(int error_number);
 bool name_is_taken(int error_number);
+bool cannot_make_hard_links(int error_number);
 bool folder_is_missing(int error_number);
 bool was_interrupted(int error_number);
 

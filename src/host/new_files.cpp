@@ -116,13 +116,26 @@ PlatformResult<int> NewFiles::make_in(const std::string& folder, std::string& te
 PlatformStatus NewFiles::move_noreplace(const std::string& from, const std::string& to) {
   if (calls_.rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
   if (!cannot_rename_without_replacing(errno)) return rename_status_from_errno(errno);
-  if (calls_.link(from.c_str(), to.c_str()) != 0) return rename_status_from_errno(errno);
+  if (calls_.link(from.c_str(), to.c_str()) != 0) {
+    if (!cannot_make_hard_links(errno)) return rename_status_from_errno(errno);
+    return check_then_rename(from, to);
+  }
   if (calls_.unlink(from.c_str()) != 0) {
     const PlatformStatus failure = rename_status_from_errno(errno);
     calls_.unlink(to.c_str());
     return failure;
   }
   return {};
+}
+
+// Without hard links and a no-replace rename, a rename to a name found free. Sound while
+// the run holds the board's lock: no other run can take the name in between.
+PlatformStatus NewFiles::check_then_rename(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (calls_.link_stat(to.c_str(), &st) == 0) return status_from_errno(EEXIST);
+  if (!folder_is_missing(errno)) return rename_status_from_errno(errno);
+  return calls_.rename_replace(from.c_str(), to.c_str()) == 0 ? PlatformStatus{}
+                                                              : rename_status_from_errno(errno);
 }
 
 PlatformStatus NewFiles::give_name(int fd, NewFile& file) {

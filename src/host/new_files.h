@@ -48,6 +48,7 @@ class NewFiles {
   PlatformStatus move_noreplace(const std::string& from, const std::string& to);
 
  private:
+  PlatformStatus check_then_rename(const std::string& from, const std::string& to);
   int unnamed_file_in(const std::string& folder);
   std::string temporary_path(const std::string& folder);
   void drop_spares();

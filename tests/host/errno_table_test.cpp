@@ -65,6 +65,7 @@ const std::map<std::string, Question>& questions() {
       {"the name is taken", {kNameTaken, name_is_taken}},
       {"a folder on the way is missing", {kFolderMissing, folder_is_missing}},
       {"interrupted", {kInterrupted, was_interrupted}},
+      {"no hard links here", {kNoHardLinks, cannot_make_hard_links}},
       {"not permitted",
        {kNotPermitted,
         [](int e) {
@@ -85,7 +86,7 @@ TEST(ErrnoTable, MatchesTheTableOfTheHostMappingPage) {
   ASSERT_TRUE(in) << "cannot read docs/host-mapping.md";
   const std::regex backticked("`([A-Z0-9]+)`");
   const std::regex listed("([^;]+)(?:; |$)");
-  std::map<std::string, std::uint8_t> meanings_on_page;  // by errno name
+  std::map<std::string, std::uint16_t> meanings_on_page;  // by errno name
   bool in_table = false;
   bool any_other_seen = false;
   for (std::string line; std::getline(in, line);) {
@@ -98,7 +99,7 @@ TEST(ErrnoTable, MatchesTheTableOfTheHostMappingPage) {
     const std::vector<std::string> cells = test::table_cells(line);
     ASSERT_EQ(cells.size(), 3u) << line;
     SCOPED_TRACE(line);
-    std::uint8_t meanings = 0;
+    std::uint16_t meanings = 0;
     for (const std::string& words : split(cells[2], listed)) {
       const auto q = questions().find(words);
       ASSERT_NE(q, questions().end()) << "unknown question: " << words;

@@ -151,5 +151,18 @@ TEST_F(NewFilesTest, RenameFallsBackToLinkThenUnlink) {
   EXPECT_EQ(board.read("files.bbs"), "listing");
 }
 
+TEST_F(NewFilesTest, WithoutHardLinksARenameChecksTheNameThenTakesIt) {
+  // FAT through FUSE: no rename without replacing, no hard links.
+  board.write("files.bbs", "listing");
+  g_script.rename_errno = ENOSYS;
+  g_script.link_errno = EPERM;
+  ASSERT_TRUE(host.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").ok());
+  EXPECT_EQ(board.list(), Names{"files.bak"});
+  board.write("files.bbs", "made meanwhile by another program");
+  EXPECT_EQ(host.rename_file("C:\\FILES.BAK", "C:\\FILES.BBS").kind, FailureKind::AccessDenied);
+  EXPECT_EQ(board.read("files.bbs"), "made meanwhile by another program");
+  EXPECT_EQ(board.read("files.bak"), "listing");
+}
+
 }  // namespace
 }  // namespace kestrune

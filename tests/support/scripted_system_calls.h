@@ -26,6 +26,7 @@ struct Script {
   off_t reserve_part = 0;             // ...after reserving this much of the range, as ext4 may
   int rename_errno = 0;               // rename_noreplace fails with this
   int unlink_errno = 0;               // the next unlink fails with this
+  int link_errno = 0;                 // link fails with this
   int lock_errno = 0;                 // set_lock fails with this
   int hold_errno = 0;                 // lock_exclusive (flock) fails with this
   int datasync_errno = 0;             // fdatasync fails with this
@@ -97,6 +98,7 @@ inline int rename_replace(const char* from, const char* to) {
 }
 inline int link(const char* from, const char* to) {
   g_script.log.push_back("link");
+  if (g_script.link_errno != 0) return fail_with(g_script.link_errno);
   return real().link(from, to);
 }
 inline int link_open_file(int fd, const char* to) {
