@@ -27,6 +27,8 @@ PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
     }
     buffer_.resize(static_cast<std::size_t>(n));
     read_position_ = 0;
+    read_offset_ += static_cast<std::uint64_t>(n);
+    if (n == 0) end_found_ = read_offset_;
   }
   const std::size_t n = std::min(into.size(), buffer_.size() - read_position_);
   std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(read_position_), n, into.begin());
@@ -96,11 +98,16 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
     const PlatformStatus flushed = flush();
     if (!flushed.ok() || disk_full_) return {0, flushed};
   }
-  if (!gathering_) return write_at_once(bytes);
+  if (!gathering_) {
+    const auto written = write_at_once(bytes);
+    if (written.value > 0) last_byte_ = bytes[written.value - 1];
+    return written;
+  }
   if (buffer_.size() + bytes.size() > kGathered) {
     const PlatformStatus flushed = flush();
     if (!flushed.ok() || disk_full_) return {0, flushed};
   }
+  last_byte_ = bytes.back();
   if (buffer_.capacity() < kGathered) buffer_.reserve(kGathered);
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   end_ += bytes.size();

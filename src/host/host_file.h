@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,10 @@ class HostFile {
   int fd() const { return fd_; }
 
   PlatformResult<std::size_t> read(std::span<std::uint8_t> into);
+  // Reading: where the file ended when a read last found its end, if one did. Bytes
+  // beyond it came after: another program appended them.
+  std::optional<std::uint64_t> end_found() const { return end_found_; }
+  void take_end_found(std::uint64_t end) { end_found_ = end; }
   // An empty write cuts the file at the current position. Once the disk was found
   // full, every write takes nothing.
   PlatformResult<std::size_t> write(std::span<const std::uint8_t> bytes);
@@ -30,6 +35,8 @@ class HostFile {
   // Writes out what is gathered and cuts the file to the bytes written, giving back
   // the space reserved beyond them; fails unless the file then holds exactly those.
   PlatformStatus finish_writing();
+  // Writing: whether what was written is empty or ends with a line end.
+  bool ends_with_line_end() const { return last_byte_ == '\n' || last_byte_ == '\r' || end_ == 0; }
 
  private:
   PlatformResult<std::size_t> write_at_once(std::span<const std::uint8_t> bytes);
@@ -41,8 +48,11 @@ class HostFile {
   bool new_file_;
   std::vector<std::uint8_t> buffer_;
   std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver
-  std::uint64_t end_ = 0;          // writing: the end of what was written
-  std::uint64_t reserved_ = 0;     // writing: disk space is reserved up to here
+  std::uint64_t read_offset_ = 0;  // reading: the bytes read from the file so far
+  std::optional<std::uint64_t> end_found_;
+  std::uint8_t last_byte_ = 0;  // writing: the last byte taken
+  std::uint64_t end_ = 0;       // writing: the end of what was written
+  std::uint64_t reserved_ = 0;  // writing: disk space is reserved up to here
   std::uint64_t next_reserve_ = 4 * 1024;
   bool gathering_ = true;  // false once a reservation failed: pieces go at once
   // A reservation that failed part-way may have grown the file beyond reserved_.

@@ -119,6 +119,17 @@ PlatformResult<const std::vector<FolderEntry>*> HostNames::entries(const std::st
   return {&it->second, {}};
 }
 
+std::vector<std::string> HostNames::all_named(const std::string& folder,
+                                              std::string_view component) {
+  std::vector<std::string> names;
+  const auto listed = entries(folder);
+  if (!listed.ok() || component.empty()) return names;
+  for (const FolderEntry& e : *listed.value) {
+    if (e.upper == component) names.push_back(e.name);
+  }
+  return names;
+}
+
 const FolderEntry* HostNames::exact(const std::string& folder, std::string_view name) {
   const auto listed = entries(folder);
   if (!listed.ok()) return nullptr;

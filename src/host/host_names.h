@@ -56,6 +56,9 @@ class HostNames {
   // The entries of a folder in the order the search delivers them: by upper-cased
   // name, then by host name.
   PlatformResult<const std::vector<FolderEntry>*> entries(const std::string& folder);
+  // The host names of the folder's entries that the component means, without regard
+  // to case, in the order of the search.
+  std::vector<std::string> all_named(const std::string& folder, std::string_view component);
   // The entry of exactly this host name, or null.
   const FolderEntry* exact(const std::string& folder, std::string_view name);
 

@@ -75,23 +75,30 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
     calls_.close(fd);
     return {kNoHandle, failed(FailureKind::SharingViolation)};
   }
-  open_.emplace(fd, OpenFile(HostFile(calls_, fd)));
+  OpenFile open(HostFile(calls_, fd));
+  open.device = st.st_dev;
+  open.inode = st.st_ino;
+  open_.emplace(fd, std::move(open));
   return {fd, {}};
 }
 
 // The existing file that a new one is to replace: a regular file that its owner may
 // write, held against other processes as a file being written would be.
-PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, NewFile& file) {
+PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, NewFile& file,
+                                                std::optional<FileAttributes>& keeps) {
   const std::string path = file.folder + "/" + existing.name;
   struct stat st {};
   if (existing.type != EntryType::RegularFile || calls_.stat(path.c_str(), &st) != 0 ||
       (st.st_mode & S_IWUSR) == 0) {
     return failed(FailureKind::AccessDenied);
   }
-  file.mode = st.st_mode & 07777;  // the new file keeps the old one's permission bits
   file.name = existing.name;
   file.replaces = true;
-  if (existing.symlink) return {};  // the link is replaced; what it leads to is not ours
+  if (existing.symlink) {
+    // The link is replaced; what it leads to is not ours, but its owner and bits stay.
+    keeps = FileAttributes{st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), {}};
+    return {};
+  }
   file.guard = calls_.open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (file.guard < 0) return errno_status();
   if (!lock_shared_file(calls_, file.guard, F_WRLCK)) {
@@ -99,7 +106,65 @@ PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, New
     file.guard = -1;
     return failed(FailureKind::SharingViolation);
   }
+  keeps = attributes_of(calls_, file.guard);
   return {};
+}
+
+// The attributes of the file the run renamed away from this FullPath, if it did.
+std::optional<FileAttributes> HostPlatform::attributes_left_at(const std::string& key) {
+  const auto left = left_.find(key);
+  if (left == left_.end()) return std::nullopt;
+  if (const OpenFile* reading = reading_of(left->second)) {
+    return attributes_of(calls_, reading->file.fd());
+  }
+  const int fd = calls_.open(left->second.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<FileAttributes> attributes;
+  if (calls_.fstat(fd, &st) == 0 && st.st_dev == left->second.device &&
+      st.st_ino == left->second.inode) {
+    attributes = attributes_of(calls_, fd);
+  }
+  calls_.close(fd);
+  return attributes;
+}
+
+HostPlatform::OpenFile* HostPlatform::reading_of(const LeftName& left) {
+  for (auto& [handle, open] : open_) {
+    if (!open.writing && open.device == left.device && open.inode == left.inode) return &open;
+  }
+  return nullptr;
+}
+
+// An upload processor that kept the old listing open goes on appending to it after
+// the run took it away as the backup: what it appended after the run read the backup
+// to its end is taken into the new listing too, up to the moment it takes its name.
+// Once it is `named`, others may write to it as well: its own writes go to its end.
+PlatformStatus HostPlatform::take_in_what_was_appended(int fd, NewFile& file, bool named) {
+  const auto left = left_.find(file.key);
+  if (left == left_.end()) return {};
+  OpenFile* reading = reading_of(left->second);
+  if (reading == nullptr || !reading->file.end_found()) return {};
+  std::uint64_t end = *reading->file.end_found();
+  struct stat st {};
+  if (calls_.fstat(reading->file.fd(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= end) {
+    return {};
+  }
+  if (named && calls_.append_only(fd) != 0) return errno_status();
+  PlatformStatus status =
+      new_files_.append_rest(reading->file.fd(), end, fd, file.ends_with_line_end);
+  reading->file.take_end_found(end);
+  if (status.ok() && calls_.fdatasync(fd) != 0) status = errno_status();
+  return status;
+}
+
+void HostPlatform::note_named(const NewFile& file) {
+  if (!file.replaces) {
+    names_.note_added(file.folder,
+                      {file.name, upper_ascii(file.name), EntryType::RegularFile, false});
+  }
+  names_.note_seen(file.key, file.name);
+  changed_folders_.insert(file.folder);
 }
 
 PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_name, bool create) {
@@ -120,11 +185,15 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
           ? names_.exact(where.folder, *seen)
           : (where.existing.empty() ? nullptr : names_.exact(where.folder, where.existing));
   if (existing == nullptr && !create) return {kNoHandle, failed(FailureKind::FileNotFound)};
+  // The new file keeps the owner, group, permission bits and ACL of the one it
+  // replaces: the file there, or the one the run renamed away from this name.
+  std::optional<FileAttributes> keeps;
   if (existing != nullptr) {
-    const PlatformStatus held = hold_for_replacing(*existing, *file);
+    const PlatformStatus held = hold_for_replacing(*existing, *file, keeps);
     if (!held.ok()) return {kNoHandle, held};
   } else {
     file->name = seen != nullptr ? *seen : styled_like(where.component, "x");
+    keeps = attributes_left_at(where.key);
   }
   names_.note_seen(where.key, file->name);
 
@@ -134,7 +203,7 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
     return {kNoHandle, made.status};
   }
   const int fd = made.value;
-  if (file->replaces) calls_.fchmod(fd, file->mode);
+  if (keeps && !give_attributes(calls_, fd, *keeps)) owners_kept_ = false;
   OpenFile open(HostFile(calls_, fd, true));
   open.writing = std::move(file);
   open_.emplace(fd, std::move(open));
@@ -183,18 +252,17 @@ PlatformStatus HostPlatform::close(FileHandle h) {
   if (open == nullptr) return failed(FailureKind::AccessDenied);
   PlatformStatus status;
   if (open->writing) {
+    NewFile& file = *open->writing;
     // Its bytes are on the disk before the file bears the name.
     status = open->file.finish_writing();
+    file.ends_with_line_end = open->file.ends_with_line_end();
+    if (status.ok()) status = take_in_what_was_appended(h, file, false);
     if (status.ok() && calls_.fdatasync(h) != 0) status = errno_status();
-    if (status.ok()) status = new_files_.give_name(h, *open->writing);
+    if (status.ok()) status = new_files_.give_name(h, file);
     if (status.ok()) {
-      NewFile& file = *open->writing;
-      if (!file.replaces) {
-        names_.note_added(file.folder,
-                          {file.name, upper_ascii(file.name), EntryType::RegularFile, false});
-      }
-      names_.note_seen(file.key, file.name);
-      changed_folders_.insert(file.folder);
+      note_named(file);
+      // What came in the moment of the naming, as far as the disk takes it.
+      take_in_what_was_appended(h, file, true);
     }
   }
   if (calls_.close(h) != 0 && !was_interrupted(errno) && status.ok()) status = errno_status();
@@ -287,14 +355,88 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
                                      : !to.existing.empty();
   if (taken) return failed(FailureKind::AccessDenied);
   names_.note_seen(from.key, from.existing);
-  const PlatformStatus moved = new_files_.move_noreplace(from.path(), to.folder + "/" + name);
+  // The file that leaves the name: a new file made under it follows this one.
+  struct stat st {};
+  const std::string old_path = from.path();
+  const bool known = (from.symlink ? calls_.stat(old_path.c_str(), &st)
+                                   : calls_.link_stat(old_path.c_str(), &st)) == 0;
+  const PlatformStatus moved = new_files_.move_noreplace(old_path, to.folder + "/" + name);
   if (!moved.ok()) return moved;
+  if (known) left_[from.key] = {st.st_dev, st.st_ino, to.folder + "/" + name};
   names_.note_removed(from.folder, from.existing);
   names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
   names_.note_seen(to.key, name);
   changed_folders_.insert(from.folder);
   changed_folders_.insert(to.folder);
   return {};
+}
+
+PlatformStatus HostPlatform::merge_back(std::string_view backup, std::string_view listing) {
+  const auto from_resolved = names_.resolve(backup);
+  if (!from_resolved.ok()) return from_resolved.status;
+  const auto to_resolved = names_.resolve(listing);
+  if (!to_resolved.ok()) return to_resolved.status;
+  const HostName& from = from_resolved.value;
+  const HostName& to = to_resolved.value;
+  if (from.existing.empty()) return failed(FailureKind::FileNotFound);
+  if (from.type != EntryType::RegularFile) return failed(FailureKind::AccessDenied);
+  // Where the name is free, the backup simply takes it back.
+  if (to.existing.empty()) {
+    const PlatformStatus renamed = rename_file(backup, listing);
+    if (renamed.kind != FailureKind::AccessDenied) return renamed;  // done, or failed
+  }
+  return copy_into_new_file(from, to);
+}
+
+// A new file under `to`'s name with the bytes of `from`, which stays; the file that
+// bears the name now is another program's, and its bytes are kept after them.
+PlatformStatus HostPlatform::copy_into_new_file(const HostName& from, const HostName& to) {
+  const int source = calls_.open(from.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (source < 0) return errno_status();
+  NewFile file;
+  file.folder = to.folder;
+  file.key = to.key;
+  const std::string* seen = names_.seen(to.key);
+  file.name = seen != nullptr ? *seen : styled_like(to.component, from.existing);
+  const std::optional<FileAttributes> keeps = attributes_of(calls_, source);
+  const auto made = new_files_.make_in(to.folder, file.temporary);
+  PlatformStatus status = made.status;
+  if (status.ok()) {
+    const int fd = made.value;
+    if (keeps && !give_attributes(calls_, fd, *keeps)) owners_kept_ = false;
+    std::uint64_t copied = 0;
+    status = new_files_.append_rest(source, copied, fd, file.ends_with_line_end);
+    if (status.ok() && calls_.fdatasync(fd) != 0) status = errno_status();
+    if (status.ok()) status = new_files_.give_name(fd, file);
+    if (status.ok()) note_named(file);
+    calls_.close(fd);
+  }
+  new_files_.release(file);
+  calls_.close(source);
+  return status;
+}
+
+PlatformResult<bool> HostPlatform::leads_to(std::string_view link_name,
+                                            std::string_view file_name) {
+  const auto link = names_.resolve(link_name);
+  if (!link.ok()) return {false, link.status};
+  const auto file = names_.resolve(file_name);
+  if (!file.ok()) return {false, file.status};
+  if (!link.value.symlink || file.value.existing.empty()) return {false, {}};
+  struct stat led_to {};
+  struct stat named {};
+  if (calls_.stat(link.value.path().c_str(), &led_to) != 0) return {false, {}};
+  if (calls_.link_stat(file.value.path().c_str(), &named) != 0) return {false, errno_status()};
+  return {led_to.st_dev == named.st_dev && led_to.st_ino == named.st_ino, {}};
+}
+
+PlatformResult<std::vector<std::string>> HostPlatform::case_twins(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return {{}, resolved.status};
+  std::vector<std::string> names =
+      names_.all_named(resolved.value.folder, resolved.value.component);
+  if (names.size() < 2) names.clear();
+  return {std::move(names), {}};
 }
 
 PlatformResult<std::string> HostPlatform::find_first(std::string_view pattern,

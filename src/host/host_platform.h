@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/drive_map.h"
+#include "host/file_attributes.h"
 #include "host/host_file.h"
 #include "host/host_names.h"
 #include "host/new_files.h"
@@ -47,6 +48,10 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus flush_changes() override;
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
+  PlatformStatus merge_back(std::string_view backup, std::string_view listing) override;
+  PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) override;
+  PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
+  bool owners_kept() override { return owners_kept_; }
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
@@ -72,10 +77,25 @@ class HostPlatform : public Platform, public HostView {
     explicit OpenFile(HostFile f) : file(f) {}
     HostFile file;
     std::unique_ptr<NewFile> writing;  // null for a file open for reading
+    dev_t device = 0;                  // reading: the file's device and inode
+    ino_t inode = 0;
+  };
+  // A file that the run renamed away from a FullPath: the file a new one made under
+  // that name follows.
+  struct LeftName {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;  // where it lies now
   };
 
   PlatformResult<FileHandle> open_for_writing(std::string_view full_name, bool create);
-  PlatformStatus hold_for_replacing(const FolderEntry& existing, NewFile& file);
+  PlatformStatus hold_for_replacing(const FolderEntry& existing, NewFile& file,
+                                    std::optional<FileAttributes>& keeps);
+  std::optional<FileAttributes> attributes_left_at(const std::string& key);
+  OpenFile* reading_of(const LeftName& left);
+  PlatformStatus take_in_what_was_appended(int fd, NewFile& file, bool named);
+  void note_named(const NewFile& file);
+  PlatformStatus copy_into_new_file(const HostName& from, const HostName& to);
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
   void release(FileHandle h, OpenFile& open);
   OpenFile* find(FileHandle h);
@@ -86,6 +106,8 @@ class HostPlatform : public Platform, public HostView {
   NewFiles new_files_;
   std::map<FileHandle, OpenFile> open_;
   std::set<std::string> changed_folders_;  // to be flushed
+  std::map<std::string, LeftName> left_;   // by the FullPath key it left
+  bool owners_kept_ = true;
 };
 
 }  // namespace kestrune

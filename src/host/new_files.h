@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,12 @@ namespace kestrune {
 // A file being written, and the name it is to take.
 struct NewFile {
   std::string folder;
-  std::string name;       // the host name it takes
-  std::string key;        // the FullPath it was opened under
-  bool replaces = false;  // the name exists: the new file takes its place
-  mode_t mode = 0;        // the permission bits of the file it replaces
-  int guard = -1;         // the file it replaces, locked until then
-  std::string temporary;  // the path of its temporary name, if it has one
+  std::string name;                // the host name it takes
+  std::string key;                 // the FullPath it was opened under
+  bool replaces = false;           // the name exists: the new file takes its place
+  int guard = -1;                  // the file it replaces, locked until then
+  std::string temporary;           // the path of its temporary name, if it has one
+  bool ends_with_line_end = true;  // what it holds is empty or ends with a line end
 };
 
 class NewFiles {
@@ -39,8 +40,13 @@ class NewFiles {
   // one, goes into `temporary`.
   PlatformResult<int> make_in(const std::string& folder, std::string& temporary);
   // The complete, flushed file takes its name: linked in where the name is free, or
-  // renamed from its temporary name; over the file it replaces, by one rename.
+  // renamed from its temporary name; over the file it replaces, by one rename. Where
+  // another program made a file of the name since the new one was opened, that file's
+  // bytes are kept after the new one's.
   PlatformStatus give_name(int fd, NewFile& file);
+  // Appends the bytes of the open file `from` beyond `offset` to the open file `to`, a
+  // line end first where `to` does not end with one; `offset` becomes `from`'s end.
+  PlatformStatus append_rest(int from, std::uint64_t& offset, int to, bool& ends_with_line_end);
   // Gives up what the file holds besides its descriptor: its temporary name and the
   // guard of the file it was to replace.
   void release(NewFile& file);
@@ -48,7 +54,10 @@ class NewFiles {
   PlatformStatus move_noreplace(const std::string& from, const std::string& to);
 
  private:
-  PlatformStatus check_then_rename(const std::string& from, const std::string& to);
+  int rename_without_replacing(const std::string& from, const std::string& to);
+  PlatformStatus rename_over(int fd, NewFile& file, const std::string& target);
+  PlatformStatus take_name_from_newcomer(int fd, NewFile& file, const std::string& target);
+  PlatformStatus write_all(int fd, const char* bytes, std::size_t count);
   int unnamed_file_in(const std::string& folder);
   std::string temporary_path(const std::string& folder);
   void drop_spares();
@@ -56,10 +65,11 @@ class NewFiles {
   HostCalls calls_;
   bool unnamed_files_ = true;  // new files are made without a name (O_TMPFILE)
   unsigned temporaries_made_ = 0;
-  // Unnamed files made ahead in one go, for new files anywhere in one mount: after a
-  // flush, the making of a file waits for the disk, so a batch pays that wait once.
+  // Unnamed files made ahead in one go, for new files in any folder that gives them
+  // the same: after a flush, the making of a file waits for the disk, so a batch pays
+  // that wait once.
   struct Spares {
-    unsigned long long mount = 0;
+    FolderInheritance inheritance;
     std::vector<int> files;
     std::size_t batch = 0;  // how many the last batch made
   };

@@ -1,9 +1,12 @@
 #include "host/system_calls.h"
 
 #include <langinfo.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,11 +48,28 @@ int link_stat(const char* path, struct stat* into) {
 int may_write(const char* path) {
   return ::access(path, W_OK);
 }
-int mount_of(const char* path, unsigned long long* mount) {
+int inheritance_of(const char* folder, FolderInheritance* into) {
   struct statx st {};
-  if (::statx(AT_FDCWD, path, 0, STATX_MNT_ID, &st) != 0) return -1;
-  *mount = (st.stx_mask & STATX_MNT_ID) != 0 ? st.stx_mnt_id : 0;
+  if (::statx(AT_FDCWD, folder, 0, STATX_MNT_ID | STATX_MODE | STATX_GID, &st) != 0) return -1;
+  *into = {};
+  into->mount = (st.stx_mask & STATX_MNT_ID) != 0 ? st.stx_mnt_id : 0;
+  into->takes_group = (st.stx_mode & S_ISGID) != 0;
+  into->group = into->takes_group ? st.stx_gid : 0;
+  into->default_acl = ::getxattr(folder, "system.posix_acl_default", nullptr, 0) > 0;
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct fsxattr attributes {};
+    if (::ioctl(fd, FS_IOC_FSGETXATTR, &attributes) == 0) into->project = attributes.fsx_projid;
+    ::close(fd);
+  }
   return 0;
+}
+int set_file_xattr(int fd, const char* name, const void* value, size_t size) {
+  return ::fsetxattr(fd, name, value, size, 0);
+}
+int append_only(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, flags | O_APPEND);
 }
 int rename_noreplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
@@ -112,12 +132,17 @@ const SystemCalls& posix_system_calls() {
       .lock_shared = lock_shared,
       .fstat = ::fstat,
       .fchmod = ::fchmod,
+      .fchown = ::fchown,
+      .read_at = ::pread,
+      .append_only = append_only,
+      .get_file_xattr = ::fgetxattr,
+      .set_file_xattr = set_file_xattr,
       .descriptor_flags = descriptor_flags,
       .duplicate_to = ::dup2,
       .stat = stat_path,
       .link_stat = link_stat,
       .may_write = may_write,
-      .mount_of = mount_of,
+      .inheritance_of = inheritance_of,
       .unlink = ::unlink,
       .rename_noreplace = rename_noreplace,
       .rename_replace = rename_replace,

@@ -19,6 +19,16 @@ struct termios;
 
 namespace kestrune {
 
+// What a new file made in a folder takes from the folder.
+struct FolderInheritance {
+  unsigned long long mount = 0;  // the mount that holds the folder; 0 when not known
+  bool takes_group = false;      // the folder's setgid bit: new files take its group...
+  gid_t group = 0;               // ...this one
+  unsigned project = 0;          // the folder's project id (project quotas)
+  bool default_acl = false;      // the folder gives new files an access ACL
+  bool operator==(const FolderInheritance&) const = default;
+};
+
 struct SystemCalls {
   // Files.
   int (*open)(const char* path, int flags, mode_t mode);
@@ -44,6 +54,14 @@ struct SystemCalls {
   int (*lock_shared)(int fd);
   int (*fstat)(int fd, struct stat* into);
   int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  // pread: reads at an offset, the file position left as it is.
+  ssize_t (*read_at)(int fd, void* into, size_t count, off_t offset);
+  // fcntl(F_SETFL, O_APPEND): every later write goes to the end of the file.
+  int (*append_only)(int fd);
+  // fgetxattr and fsetxattr: an extended attribute of the open file (an ACL).
+  ssize_t (*get_file_xattr)(int fd, const char* name, void* into, size_t size);
+  int (*set_file_xattr)(int fd, const char* name, const void* value, size_t size);
   // fcntl(fd, F_GETFD): the descriptor's flags; -1 when the descriptor is not open.
   int (*descriptor_flags)(int fd);
   // dup2: makes `to` a copy of `from`.
@@ -55,8 +73,10 @@ struct SystemCalls {
   int (*link_stat)(const char* path, struct stat* into);
   // access(path, W_OK): whether this process may change what the path holds.
   int (*may_write)(const char* path);
-  // statx with STATX_MNT_ID: the mount that holds the path; 0 when not known.
-  int (*mount_of)(const char* path, unsigned long long* mount);
+  // What a file made in the folder would take from it: statx for the mount, the
+  // setgid bit and the group, getxattr for a default ACL, FS_IOC_FSGETXATTR for the
+  // project id.
+  int (*inheritance_of)(const char* folder, FolderInheritance* into);
   int (*unlink)(const char* path);
   // renameat2 with RENAME_NOREPLACE.
   int (*rename_noreplace)(const char* from, const char* to);
@@ -154,6 +174,19 @@ class HostCalls {
   int lock_shared(int fd) const { return again(&SystemCalls::lock_shared, fd); }
   int fstat(int fd, struct stat* into) const { return again(&SystemCalls::fstat, fd, into); }
   int fchmod(int fd, mode_t mode) const { return again(&SystemCalls::fchmod, fd, mode); }
+  int fchown(int fd, uid_t owner, gid_t group) const {
+    return again(&SystemCalls::fchown, fd, owner, group);
+  }
+  ssize_t read_at(int fd, void* into, size_t count, off_t offset) const {
+    return again(&SystemCalls::read_at, fd, into, count, offset);
+  }
+  int append_only(int fd) const { return again(&SystemCalls::append_only, fd); }
+  ssize_t get_file_xattr(int fd, const char* name, void* into, size_t size) const {
+    return again(&SystemCalls::get_file_xattr, fd, name, into, size);
+  }
+  int set_file_xattr(int fd, const char* name, const void* value, size_t size) const {
+    return again(&SystemCalls::set_file_xattr, fd, name, value, size);
+  }
   int descriptor_flags(int fd) const { return t_->descriptor_flags(fd); }
   int duplicate_to(int from, int to) const { return again(&SystemCalls::duplicate_to, from, to); }
   int stat(const char* path, struct stat* into) const {
@@ -163,8 +196,8 @@ class HostCalls {
     return again(&SystemCalls::link_stat, path, into);
   }
   int may_write(const char* path) const { return again(&SystemCalls::may_write, path); }
-  int mount_of(const char* path, unsigned long long* mount) const {
-    return again(&SystemCalls::mount_of, path, mount);
+  int inheritance_of(const char* folder, FolderInheritance* into) const {
+    return again(&SystemCalls::inheritance_of, folder, into);
   }
   int unlink(const char* path) const { return again(&SystemCalls::unlink, path); }
   int rename_noreplace(const char* from, const char* to) const {

@@ -117,6 +117,20 @@ class Platform {
   /// The old file bears the new name, in one step, never over an existing name and
   /// never across drives; nothing changes on failure.
   virtual PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) = 0;
+  /// Gives the listing's name the bytes of the backup, in one step, and keeps the
+  /// backup: what another program put under that name since (an upload processor's
+  /// new file) is kept after them. Where nothing bears the name, the backup is renamed
+  /// to it, as rename_file does.
+  virtual PlatformStatus merge_back(std::string_view backup, std::string_view listing) = 0;
+  /// Whether the first name is a symbolic link that leads to the file the second one
+  /// names, so that deleting the second would take what the first leads to.
+  virtual PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) = 0;
+  /// The names of the host files that the name could mean, where more than one differ
+  /// only in letter case (which DOS never had); empty where it means one file or none.
+  virtual PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) = 0;
+  /// Whether every file closed so far took the owner and group of the file it
+  /// replaced; only root or that owner may give them.
+  virtual bool owners_kept() = 0;
   /// The first ordinary file matching the pattern's last component, upper case as name
   /// part, dot and extension; never hidden or system files or folders.
   virtual PlatformResult<std::string> find_first(std::string_view pattern,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "listing/step_addresses.h"
+#include "support/started_run.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -28,52 +29,6 @@ using test::printable;
 using test::report_bytes;
 using test::TempFolder;
 namespace fs = std::filesystem;
-
-// A started kestrune on a board, its standard output to a file of its own.
-class Started {
- public:
-  // `file_size_limit`: bytes a file of the run may hold (ulimit -f), 0 for no limit.
-  explicit Started(const fs::path& board, uid_t as_user = 0, rlim_t file_size_limit = 0) {
-    out_ = board.parent_path() / (board.filename().string() + ".out." + std::to_string(++count_));
-    pid_ = fork();
-    if (pid_ != 0) return;
-    for (char letter = 'A'; letter <= 'Z'; ++letter)
-      unsetenv((std::string("KESTRUNE_DRIVE_") + letter).c_str());
-    setenv("KESTRUNE_DRIVE_C", board.c_str(), 1);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
-    if (chdir(board.c_str()) != 0) _exit(127);
-    if (as_user != 0 && (setgid(as_user) != 0 || setuid(as_user) != 0)) _exit(126);
-    const rlimit limit{file_size_limit, file_size_limit};
-    if (file_size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    execl(KESTRUNE_BINARY, "kestrune", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ~Started() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      wait();
-    }
-    std::error_code ignored;
-    fs::remove(out_, ignored);
-  }
-  void kill_now() { kill(pid_, SIGKILL); }
-  // The exit status as waitpid gives it.
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return status;
-  }
-  std::string output() const { return TempFolder::read_path(out_); }
-
- private:
-  static inline int count_ = 0;
-  pid_t pid_ = -1;
-  bool waited_ = false;
-  fs::path out_;
-};
 
 // A listing of n entries in no order, most with a continuation line.
 std::string listing_of(int n, unsigned seed) {
@@ -159,7 +114,7 @@ TEST(ReliabilityE2e, KilledAtAnyMomentThenRunAgainLosesNothing) {
   reset(board, plan);
   // How long a whole run takes here, to spread the kills over it.
   const auto start = std::chrono::steady_clock::now();
-  Started timing(board.path());
+  test::StartedRun timing(board.path());
   timing.wait();
   const auto whole = std::chrono::steady_clock::now() - start;
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
@@ -173,7 +128,7 @@ TEST(ReliabilityE2e, KilledAtAnyMomentThenRunAgainLosesNothing) {
     const auto delay = std::chrono::microseconds(random() % static_cast<unsigned>(micros));
     SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
     {
-      Started run(board.path());
+      test::StartedRun run(board.path());
       std::this_thread::sleep_for(delay);
       run.kill_now();
       const int status = run.wait();
@@ -199,12 +154,12 @@ TEST(ReliabilityE2e, TwoRunsAtOnceNeitherLoseNorMixAListing) {
   for (int i = 0; i < 40; ++i) {
     SCOPED_TRACE("try " + std::to_string(i));
     reset(board, plan);
-    Started first(board.path());
-    Started second(board.path());
+    test::StartedRun first(board.path());
+    test::StartedRun second(board.path());
     ASSERT_TRUE(WIFEXITED(first.wait()));
     ASSERT_TRUE(WIFEXITED(second.wait()));
     int completed = 0;
-    for (const Started* run : {&first, &second}) {
+    for (const test::StartedRun* run : {&first, &second}) {
       const std::string out = run->output();
       const bool done = out.find("completed" + std::string(20, ' ') + "\r\n") != std::string::npos;
       const bool refused =
@@ -277,7 +232,7 @@ TEST(ReliabilityE2e, AFileSizeLimitIsAFullDiskAndTheAreaIsPutBack) {
   const std::string listing = listing_of(8000, 3);  // about 300 KB
   board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
   board.write("area/files.bbs", listing);
-  Started run(board.path(), 0, 100 * 1024);
+  test::StartedRun run(board.path(), 0, 100 * 1024);
   const int status = run.wait();
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -381,7 +336,7 @@ TEST(ReliabilityE2e, AFolderThatCannotBeReadIsAFailureAndTheListingStaysWhole) {
   }
   fs::permissions(board.path() / "bbs/area", fs::perms::owner_write | fs::perms::owner_exec,
                   fs::perm_options::replace);
-  Started run(board.path(), geteuid() == 0 ? user : 0);
+  test::StartedRun run(board.path(), geteuid() == 0 ? user : 0);
   const int status = run.wait();
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 126) {

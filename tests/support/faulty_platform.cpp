@@ -83,6 +83,22 @@ PlatformStatus FaultyPlatform::rename_file(std::string_view old_name, std::strin
   return inner_.rename_file(old_name, new_name);
 }
 
+PlatformStatus FaultyPlatform::merge_back(std::string_view backup, std::string_view listing) {
+  if (const PlannedFailure* f = planned(PlatformCall::MergeBack)) return f->status;
+  return inner_.merge_back(backup, listing);
+}
+
+PlatformResult<bool> FaultyPlatform::leads_to(std::string_view link_name,
+                                              std::string_view file_name) {
+  if (const PlannedFailure* f = planned(PlatformCall::LeadsTo)) return {false, f->status};
+  return inner_.leads_to(link_name, file_name);
+}
+
+PlatformResult<std::vector<std::string>> FaultyPlatform::case_twins(std::string_view full_name) {
+  if (const PlannedFailure* f = planned(PlatformCall::CaseTwins)) return {{}, f->status};
+  return inner_.case_twins(full_name);
+}
+
 PlatformResult<std::string> FaultyPlatform::find_first(std::string_view pattern,
                                                        DirectorySearch& search) {
   if (const PlannedFailure* f = planned(PlatformCall::FindFirst)) return {{}, f->status};

@@ -25,6 +25,9 @@ enum class PlatformCall : std::uint8_t {
   FlushChanges,
   DeleteFile,
   RenameFile,
+  MergeBack,
+  LeadsTo,
+  CaseTwins,
   FindFirst,
   FindNext,
   CurrentDirectory,
@@ -61,6 +64,10 @@ class FaultyPlatform : public Platform {
   PlatformStatus flush_changes() override;
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
+  PlatformStatus merge_back(std::string_view backup, std::string_view listing) override;
+  PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) override;
+  PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
+  bool owners_kept() override { return inner_.owners_kept(); }
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;

@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 42;
+constexpr std::size_t kCalls = 47;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -59,12 +59,17 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::lock_shared>(c, "lock_shared");
   hook<&SystemCalls::fstat>(c, "fstat");
   hook<&SystemCalls::fchmod>(c, "fchmod");
+  hook<&SystemCalls::fchown>(c, "fchown");
+  hook<&SystemCalls::read_at>(c, "read_at");
+  hook<&SystemCalls::append_only>(c, "append_only");
+  hook<&SystemCalls::get_file_xattr>(c, "get_file_xattr");
+  hook<&SystemCalls::set_file_xattr>(c, "set_file_xattr");
   hook<&SystemCalls::descriptor_flags>(c, "descriptor_flags");
   hook<&SystemCalls::duplicate_to>(c, "duplicate_to");
   hook<&SystemCalls::stat>(c, "stat");
   hook<&SystemCalls::link_stat>(c, "link_stat");
   hook<&SystemCalls::may_write>(c, "may_write");
-  hook<&SystemCalls::mount_of>(c, "mount_of");
+  hook<&SystemCalls::inheritance_of>(c, "inheritance_of");
   hook<&SystemCalls::unlink>(c, "unlink");
   hook<&SystemCalls::rename_noreplace>(c, "rename_noreplace");
   hook<&SystemCalls::rename_replace>(c, "rename_replace");

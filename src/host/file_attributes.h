@@ -1,0 +1,30 @@
+// What a new listing keeps of the one it replaces: the owner, the group, the
+// permission bits and the access ACL, so that the board's other programs (an upload
+// processor running as its own user) can go on writing to it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "host/system_calls.h"
+
+namespace kestrune {
+
+struct FileAttributes {
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;  // the permission bits, setuid, setgid and sticky bits included
+  std::string acl;  // the access ACL as the file system keeps it; empty: none
+};
+
+// The attributes of the open file.
+std::optional<FileAttributes> attributes_of(const HostCalls& calls, int fd);
+
+// Gives the open new file the attributes, as far as the run may: only root or the
+// owner may give a file an owner and group; a file system without ACLs keeps none.
+// False where the owner or the group could not be given.
+bool give_attributes(const HostCalls& calls, int fd, const FileAttributes& attributes);
+
+}  // namespace kestrune
