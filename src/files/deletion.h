@@ -1,7 +1,9 @@
 // Deleting every file that matches a name.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/channel_table.h"
 
@@ -15,5 +17,15 @@ void delete_matching(ChannelTable& channels, std::string_view name);
 // Whether an ordinary file matches the name, by the directory search that deleting
 // uses. Raises what the name rule raises, and the RunErrors of device faults.
 bool any_file_matches(Platform& platform, std::string_view name);
+
+// Checks before a deletion. Each raises what the name rule raises, and what the
+// search of the deletion would for a refusal of the look-up.
+// Whether the first name is a symbolic link to the file the second names.
+bool leads_to(Platform& platform, std::string_view link_name, std::string_view file_name);
+// The host files the name could mean where they differ only in case; empty if one.
+std::vector<std::string> case_twins(Platform& platform, std::string_view name);
+// Whether the file is one a run took away from another name and was cut off before a
+// new file took that name (Platform::left_unfinished).
+bool left_unfinished(Platform& platform, std::string_view name);
 
 }  // namespace kestrune

@@ -19,6 +19,16 @@ PlatformStatus failed(FailureKind kind) {
   return PlatformStatus::failed(kind);
 }
 
+// The mark of a file that the run renamed away from a name, until a new file takes
+// that name or the file is given it back: the host name it left, in the same folder. A
+// run cut off in between leaves it, and a later run knows the file by it.
+constexpr const char* kLeftMark = "user.kestrune.left";
+
+// The FullPath key of another name in the same folder.
+std::string key_beside(const std::string& key, std::string_view host_name) {
+  return key.substr(0, key.rfind('\\') + 1) + upper_ascii(host_name);
+}
+
 bool owner_may_write(const HostCalls& calls, const std::string& path) {
   struct stat st {};
   return calls.stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
@@ -79,7 +89,33 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
   open.device = st.st_dev;
   open.inode = st.st_ino;
   open_.emplace(fd, std::move(open));
+  learn_left_name(where, fd, st);
   return {fd, {}};
+}
+
+// A file that a cut-off run renamed away is, for this run too, the one a new file made
+// under the name it left follows.
+void HostPlatform::learn_left_name(const HostName& where, int fd, const struct stat& st) {
+  char name[256];
+  const ssize_t size = calls_.get_file_xattr(fd, kLeftMark, name, sizeof name);
+  if (size <= 0) return;
+  const std::string key =
+      key_beside(where.key, std::string_view(name, static_cast<std::size_t>(size)));
+  left_.try_emplace(key, LeftName{st.st_dev, st.st_ino, where.path()});
+}
+
+// The file renamed away from the name is done with: a new file took the name.
+void HostPlatform::unmark_left(const std::string& key) {
+  const auto left = left_.find(key);
+  if (left == left_.end()) return;
+  if (const OpenFile* reading = reading_of(left->second)) {
+    calls_.remove_file_xattr(reading->file.fd(), kLeftMark);
+  } else {
+    struct stat st {};
+    if (calls_.link_stat(left->second.path.c_str(), &st) == 0 && st.st_ino == left->second.inode) {
+      calls_.remove_xattr(left->second.path.c_str(), kLeftMark);
+    }
+  }
 }
 
 // The existing file that a new one is to replace: a regular file that its owner may
@@ -165,6 +201,7 @@ void HostPlatform::note_named(const NewFile& file) {
   }
   names_.note_seen(file.key, file.name);
   changed_folders_.insert(file.folder);
+  named_.insert(file.key);
 }
 
 PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_name, bool create) {
@@ -263,6 +300,7 @@ PlatformStatus HostPlatform::close(FileHandle h) {
       note_named(file);
       // What came in the moment of the naming, as far as the disk takes it.
       take_in_what_was_appended(h, file, true);
+      unmark_left(file.key);
     }
   }
   if (calls_.close(h) != 0 && !was_interrupted(errno) && status.ok()) status = errno_status();
@@ -362,7 +400,13 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
                                    : calls_.link_stat(old_path.c_str(), &st)) == 0;
   const PlatformStatus moved = new_files_.move_noreplace(old_path, to.folder + "/" + name);
   if (!moved.ok()) return moved;
-  if (known) left_[from.key] = {st.st_dev, st.st_ino, to.folder + "/" + name};
+  if (known) {
+    const std::string new_path = to.folder + "/" + name;
+    left_[from.key] = {st.st_dev, st.st_ino, new_path};
+    if (!from.symlink && from.folder == to.folder) {
+      calls_.set_xattr(new_path.c_str(), kLeftMark, from.existing.data(), from.existing.size());
+    }
+  }
   names_.note_removed(from.folder, from.existing);
   names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
   names_.note_seen(to.key, name);
@@ -379,13 +423,47 @@ PlatformStatus HostPlatform::merge_back(std::string_view backup, std::string_vie
   const HostName& from = from_resolved.value;
   const HostName& to = to_resolved.value;
   if (from.existing.empty()) return failed(FailureKind::FileNotFound);
-  if (from.type != EntryType::RegularFile) return failed(FailureKind::AccessDenied);
+  // A new file of this run took the name: it was made from the backup, and holds it.
+  if (named_.count(to.key) != 0) return {};
   // Where the name is free, the backup simply takes it back.
   if (to.existing.empty()) {
     const PlatformStatus renamed = rename_file(backup, listing);
+    if (renamed.ok()) {
+      const std::string* given = names_.seen(to.key);
+      if (given != nullptr) calls_.remove_xattr((to.folder + "/" + *given).c_str(), kLeftMark);
+      left_.erase(to.key);
+      left_.erase(from.key);
+    }
     if (renamed.kind != FailureKind::AccessDenied) return renamed;  // done, or failed
   }
+  // Only a file's bytes, and only into the name it left: any other file there stays,
+  // as for a rename.
+  if (from.type != EntryType::RegularFile || !left_the_name(from, to)) {
+    return failed(FailureKind::AccessDenied);
+  }
   return copy_into_new_file(from, to);
+}
+
+// Whether `from` is the file that left `to`'s name: renamed away in this run, or by a
+// cut-off run that left its mark.
+bool HostPlatform::left_the_name(const HostName& from, const HostName& to) {
+  struct stat st {};
+  if (calls_.link_stat(from.path().c_str(), &st) != 0) return false;
+  const auto left = left_.find(to.key);
+  if (left != left_.end())
+    return left->second.device == st.st_dev && left->second.inode == st.st_ino;
+  char name[256];
+  const ssize_t size = calls_.get_xattr(from.path().c_str(), kLeftMark, name, sizeof name);
+  return size > 0 &&
+         upper_ascii(std::string_view(name, static_cast<std::size_t>(size))) == to.component;
+}
+
+PlatformResult<bool> HostPlatform::left_unfinished(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return {false, resolved.status};
+  const HostName& where = resolved.value;
+  if (where.existing.empty() || where.symlink) return {false, {}};
+  return {calls_.get_xattr(where.path().c_str(), kLeftMark, nullptr, 0) > 0, {}};
 }
 
 // A new file under `to`'s name with the bytes of `from`, which stays; the file that
@@ -408,7 +486,10 @@ PlatformStatus HostPlatform::copy_into_new_file(const HostName& from, const Host
     status = new_files_.append_rest(source, copied, fd, file.ends_with_line_end);
     if (status.ok() && calls_.fdatasync(fd) != 0) status = errno_status();
     if (status.ok()) status = new_files_.give_name(fd, file);
-    if (status.ok()) note_named(file);
+    if (status.ok()) {
+      note_named(file);
+      calls_.remove_file_xattr(source, kLeftMark);  // given back: done with
+    }
     calls_.close(fd);
   }
   new_files_.release(file);

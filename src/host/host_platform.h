@@ -49,6 +49,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
   PlatformStatus merge_back(std::string_view backup, std::string_view listing) override;
+  PlatformResult<bool> left_unfinished(std::string_view full_name) override;
   PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) override;
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return owners_kept_; }
@@ -95,7 +96,10 @@ class HostPlatform : public Platform, public HostView {
   OpenFile* reading_of(const LeftName& left);
   PlatformStatus take_in_what_was_appended(int fd, NewFile& file, bool named);
   void note_named(const NewFile& file);
+  void learn_left_name(const HostName& where, int fd, const struct stat& st);
+  void unmark_left(const std::string& key);
   PlatformStatus copy_into_new_file(const HostName& from, const HostName& to);
+  bool left_the_name(const HostName& from, const HostName& to);
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
   void release(FileHandle h, OpenFile& open);
   OpenFile* find(FileHandle h);
@@ -107,6 +111,7 @@ class HostPlatform : public Platform, public HostView {
   std::map<FileHandle, OpenFile> open_;
   std::set<std::string> changed_folders_;  // to be flushed
   std::map<std::string, LeftName> left_;   // by the FullPath key it left
+  std::set<std::string> named_;            // the FullPath keys new files took
   bool owners_kept_ = true;
 };
 

@@ -210,13 +210,13 @@ PlatformStatus NewFiles::take_name_from_newcomer(int fd, NewFile& file, const st
 PlatformStatus NewFiles::append_rest(int from, std::uint64_t& offset, int to,
                                      bool& ends_with_line_end) {
   std::vector<char> block(64 * 1024);
-  for (;;) {
+  for (bool first = true;; first = false) {
     const ssize_t got =
         calls_.read_at(from, block.data(), block.size(), static_cast<off_t>(offset));
     if (got < 0) return errno_status();
     if (got == 0) return {};
     // A line end first, so that the first line taken in is a line of its own.
-    if (!ends_with_line_end) {
+    if (first && !ends_with_line_end) {
       const PlatformStatus separated = write_all(to, "\r\n", 2);
       if (!separated.ok()) return separated;
     }

@@ -67,6 +67,9 @@ int inheritance_of(const char* folder, FolderInheritance* into) {
 int set_file_xattr(int fd, const char* name, const void* value, size_t size) {
   return ::fsetxattr(fd, name, value, size, 0);
 }
+int set_xattr(const char* path, const char* name, const void* value, size_t size) {
+  return ::lsetxattr(path, name, value, size, 0);
+}
 int append_only(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, flags | O_APPEND);
@@ -137,6 +140,10 @@ const SystemCalls& posix_system_calls() {
       .append_only = append_only,
       .get_file_xattr = ::fgetxattr,
       .set_file_xattr = set_file_xattr,
+      .remove_file_xattr = ::fremovexattr,
+      .get_xattr = ::lgetxattr,
+      .set_xattr = set_xattr,
+      .remove_xattr = ::lremovexattr,
       .descriptor_flags = descriptor_flags,
       .duplicate_to = ::dup2,
       .stat = stat_path,

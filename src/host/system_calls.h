@@ -62,6 +62,11 @@ struct SystemCalls {
   // fgetxattr and fsetxattr: an extended attribute of the open file (an ACL).
   ssize_t (*get_file_xattr)(int fd, const char* name, void* into, size_t size);
   int (*set_file_xattr)(int fd, const char* name, const void* value, size_t size);
+  int (*remove_file_xattr)(int fd, const char* name);
+  // lgetxattr, lsetxattr, lremovexattr: the same of a path, a link not followed.
+  ssize_t (*get_xattr)(const char* path, const char* name, void* into, size_t size);
+  int (*set_xattr)(const char* path, const char* name, const void* value, size_t size);
+  int (*remove_xattr)(const char* path, const char* name);
   // fcntl(fd, F_GETFD): the descriptor's flags; -1 when the descriptor is not open.
   int (*descriptor_flags)(int fd);
   // dup2: makes `to` a copy of `from`.
@@ -186,6 +191,18 @@ class HostCalls {
   }
   int set_file_xattr(int fd, const char* name, const void* value, size_t size) const {
     return again(&SystemCalls::set_file_xattr, fd, name, value, size);
+  }
+  int remove_file_xattr(int fd, const char* name) const {
+    return again(&SystemCalls::remove_file_xattr, fd, name);
+  }
+  ssize_t get_xattr(const char* path, const char* name, void* into, size_t size) const {
+    return again(&SystemCalls::get_xattr, path, name, into, size);
+  }
+  int set_xattr(const char* path, const char* name, const void* value, size_t size) const {
+    return again(&SystemCalls::set_xattr, path, name, value, size);
+  }
+  int remove_xattr(const char* path, const char* name) const {
+    return again(&SystemCalls::remove_xattr, path, name);
   }
   int descriptor_flags(int fd) const { return t_->descriptor_flags(fd); }
   int duplicate_to(int from, int to) const { return again(&SystemCalls::duplicate_to, from, to); }

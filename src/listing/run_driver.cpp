@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "files/deletion.h"
@@ -9,6 +10,7 @@
 #include "files/opening_and_closing.h"
 #include "files/renaming.h"
 #include "files/text_input.h"
+#include "listing/backup_check.h"
 #include "listing/board_files.h"
 #include "listing/listing_output.h"
 #include "listing/listing_reader.h"
@@ -89,9 +91,11 @@ class RunDriver {
     if (!area_.backup_holds_listing) return;
     try {
       close_channel(rt_.channels, kBackupChannel);
-      rename_file(rt_.channels, names_.backup_path, names_.listing_path);
+      // What an upload processor put under the listing's name meanwhile is kept too.
+      merge_back(rt_.channels, names_.backup_path, names_.listing_path);
     } catch (const RunError&) {
-      // The backup stays: the next run writes the listing anew from it.
+      // The backup stays: the next run finds it, and keeps it, as the check before
+      // the deletion does.
     }
   }
 
@@ -164,6 +168,8 @@ class RunDriver {
     });
     step(at::DeleteBackup, [&] {
       refuse_wildcards();
+      refuse_case_twins(names_.listing_path);
+      refuse_case_twins(names_.backup_path);
       // Without a listing the backup is the only copy of it: it is kept, passed over
       // as a missing file is, and the new listing is written from it.
       area_.had_listing = any_file_matches(rt_.platform, names_.listing_path);
@@ -171,6 +177,8 @@ class RunDriver {
         area_.backup_holds_listing = any_file_matches(rt_.platform, names_.backup_path);
         raise_run_error(err::kFileNotFound);
       }
+      refuse_a_listing_that_leads_to_the_backup();
+      keep_a_backup_that_holds_the_listing();
       delete_matching(rt_.channels, names_.backup_path);
     });
     step(at::RenameListing, [&] {
@@ -207,8 +215,64 @@ class RunDriver {
       close_channels(rt_.channels, {kBackupChannel, kListingChannel});
       area_ = {};
       tell([&](RunObserver& o) { o.area_sorted(names_, counts_); });
+      warn_of_an_owner_not_kept();
     });
     in_area_ = false;
+  }
+
+  // DOS has one file per name; a folder that holds two that differ only in case
+  // (FILES.BBS beside files.bbs) is not touched, since a run cut off in it could take
+  // the one for the other.
+  void refuse_case_twins(const std::string& path) {
+    const std::vector<std::string> twins = case_twins(rt_.platform, path);
+    if (twins.empty()) return;
+    std::string names;
+    for (const std::string& twin : twins)
+      names += (names.empty() ? "" : ", ") + twin;
+    warn("kestrune: error: " + path + " names " + std::to_string(twins.size()) +
+         " files that differ only in letter case (" + names +
+         "); the area is left as it is: keep one of them (merge them into one) and run again");
+    raise_run_error(err::kPathFileAccessError);
+  }
+
+  // A listing that is a symbolic link to its own backup would lose its bytes with the
+  // backup's deletion: the area is left as it is.
+  void refuse_a_listing_that_leads_to_the_backup() {
+    if (!leads_to(rt_.platform, names_.listing_path, names_.backup_path)) return;
+    warn("kestrune: error: " + names_.listing_path + " is a symbolic link to " +
+         names_.backup_path + ", which a run deletes; the area is left as it is: make " +
+         names_.listing_path + " a file of its own (copy the backup to it) and run again");
+    raise_run_error(err::kPathFileAccessError);
+  }
+
+  // A backup that a run took away from the listing's name and was cut off before a
+  // new listing took it holds the area's listing: the files.bbs beside it is another
+  // program's (an upload processor's), unless it holds the backup's lines (the run was
+  // cut off just after naming it). The backup's lines are put back into the listing
+  // before the backup goes, and the run sorts them together.
+  void keep_a_backup_that_holds_the_listing() {
+    if (!left_unfinished(rt_.platform, names_.backup_path) ||
+        !listing_lacks_the_backup(rt_.channels, names_.backup_path, names_.listing_path,
+                                  kBackupChannel)) {
+      return;
+    }
+    merge_back(rt_.channels, names_.backup_path, names_.listing_path);
+    warn("kestrune: warning: " + names_.backup_path +
+         " held the listing of a run that was cut off, and another program made " +
+         names_.listing_path +
+         " meanwhile; the backup's lines are kept in it and sorted with the"
+         " new ones");
+  }
+
+  // Said once a run: the upload processor may no longer add to a listing that belongs
+  // to another user now.
+  void warn_of_an_owner_not_kept() {
+    if (owner_warning_given_ || rt_.platform.owners_kept()) return;
+    owner_warning_given_ = true;
+    warn("kestrune: warning: " + names_.listing_path +
+         " could not keep the owner and group of the listing it replaces (only root or that"
+         " owner may give them), so it belongs to the user of this run now, as may later"
+         " listings; run kestrune as root or as the listings' owner");
   }
 
   // One run at a time: a second run ends here, having touched nothing. Where the hold
@@ -275,6 +339,7 @@ class RunDriver {
     bool backup_holds_listing = false;  // the previous listing is in the backup
   };
   AreaState area_;
+  bool owner_warning_given_ = false;
 };
 
 }  // namespace

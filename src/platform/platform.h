@@ -122,6 +122,10 @@ class Platform {
   /// new file) is kept after them. Where nothing bears the name, the backup is renamed
   /// to it, as rename_file does.
   virtual PlatformStatus merge_back(std::string_view backup, std::string_view listing) = 0;
+  /// Whether the file is one that a run renamed away from another name and did not
+  /// finish with: the run was cut off before a new file took that name or the file was
+  /// given it back. False where the file system keeps no such mark.
+  virtual PlatformResult<bool> left_unfinished(std::string_view full_name) = 0;
   /// Whether the first name is a symbolic link that leads to the file the second one
   /// names, so that deleting the second would take what the first leads to.
   virtual PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) = 0;

@@ -114,74 +114,119 @@ TEST(HostileBoard, SpecialFilesEndTheRunAtOnceAndTouchNothing) {
 TEST(HostileBoard, ASymbolicLinkIsNeverWrittenThrough) {
   TempFolder outside;
   outside.write("secret.txt", "not a listing\r\n");
-  const fs::path secret = outside.path() / "secret.txt";
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  board.make_folder("area");
+  fs::create_symlink(outside.path() / "secret.txt", board.path() / "area/files.bbs");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    run_without_report(board);
+    EXPECT_EQ(outside.read("secret.txt"), "not a listing\r\n");
+  }
+  // The sysop's link was read once, then the area got a listing of its own.
+  EXPECT_EQ(board.list("area"), (Names{"files.bak", "files.bbs"}));
+  EXPECT_EQ(board.read("area/files.bbs"), "not a listing\r\n");
+  EXPECT_FALSE(fs::is_symlink(board.path() / "area/files.bak"));
+}
+
+// Runs the program on the board, which it refuses to touch at the area's deletion,
+// with a line on standard error that begins so.
+void expect_refused_untouched(const TempFolder& board, const std::string& line_begins) {
+  const auto before = snapshot(board);
+  const auto result = run_binary(board.path());
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(
+      ends_with(result.stdout_bytes, report_bytes("Path/File access error", at::DeleteBackup)))
+      << printable(result.stdout_bytes);
+  EXPECT_EQ(result.stderr_bytes.rfind(line_begins, 0), 0u) << result.stderr_bytes;
+  EXPECT_EQ(snapshot(board), before);
+}
+
+TEST(HostileBoard, NamesThatDifferOnlyInCaseAreRefusedBeforeAnythingIsTouched) {
+  TempFolder outside;
+  outside.write("elsewhere.bbs", kListing);
+  const std::string other = "OTHER.ZIP  the second listing\r\nANOTHER.ZIP  of the twins\r\n";
   struct Row {
     const char* what;
-    std::vector<std::pair<std::string, std::string>> files;  // regular files of the area
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes or "-> target"
+    std::string line;
+  };
+  const std::string listing_twins =
+      "kestrune: error: c:\\area\\files.bbs names 2 files that differ only in letter case "
+      "(FILES.BBS, files.bbs)";
+  const std::vector<Row> rows = {
+      {"two regular listings", {{"FILES.BBS", other}, {"files.bbs", kListing}}, listing_twins},
+      {"a listing and a link to one elsewhere",
+       {{"FILES.BBS", kListing},
+        {"files.bbs", "-> " + (outside.path() / "elsewhere.bbs").string()}},
+       listing_twins},
+      {"two backups beside the listing",
+       {{"files.bbs", kListing}, {"files.bak", kListing}, {"Files.Bak", other}},
+       "kestrune: error: c:\\area\\files.bak names 2 files that differ only in letter case "
+       "(Files.Bak, files.bak)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\first\\\r\nc:\\area\\\r\nc:\\last\\\r\n");
+    board.write("first/files.bbs", kSorted);
+    board.write("first/files.bak", kSorted);
+    board.make_folder("area");
+    board.write("last/files.bbs", kListing);
+    for (const auto& [name, bytes] : row.files) {
+      if (bytes.rfind("-> ", 0) == 0) {
+        fs::create_symlink(bytes.substr(3), board.path() / "area" / name);
+      } else {
+        board.write("area/" + name, bytes);
+      }
+    }
+    expect_refused_untouched(board, row.line);
+  }
+}
+
+TEST(HostileBoard, ADanglingLinkIsNoTwin) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  board.write("area/files.bbs", kListing);
+  fs::create_symlink(board.path() / "nowhere", board.path() / "area/FILES.BBS");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    run_without_report(board);
+  }
+  EXPECT_EQ(board.read("area/files.bbs"), kSorted);
+  EXPECT_EQ(board.read("area/files.bak"), kSorted);
+  EXPECT_TRUE(fs::is_symlink(board.path() / "area/FILES.BBS"));
+}
+
+TEST(HostileBoard, AListingThatLinksToItsOwnBackupIsLeftAsItIs) {
+  struct Row {
+    const char* what;
+    std::string backup;  // the backup's host name
+    std::string target;  // what the listing's link says
   };
   const std::vector<Row> rows = {
-      {"a twin of a regular FILES.BBS", {{"area/FILES.BBS", kListing}}},
-      {"the only listing", {}},
+      {"files.bbs -> files.bak", "files.bak", "files.bak"},
+      {"files.bbs -> FILES.BAK", "FILES.BAK", "FILES.BAK"},
+      {"files.bbs -> ./files.bak", "files.bak", "./files.bak"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     TempFolder board;
     board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
-    board.make_folder("area");
-    for (const auto& [name, bytes] : row.files)
-      board.write(name, bytes);
-    fs::create_symlink(secret, board.path() / "area/files.bbs");
-    for (int run = 1; run <= 2; ++run) {
-      SCOPED_TRACE(run);
-      run_without_report(board);
-      EXPECT_EQ(outside.read("secret.txt"), "not a listing\r\n");
-    }
-    if (row.files.empty()) {
-      // The sysop's link was read once, then the area got a listing of its own.
-      EXPECT_EQ(board.list("area"), (Names{"files.bak", "files.bbs"}));
-      EXPECT_EQ(board.read("area/files.bbs"), "not a listing\r\n");
-      EXPECT_FALSE(fs::is_symlink(board.path() / "area/files.bak"));
-    } else {
-      EXPECT_EQ(board.read("area/FILES.BBS"), kSorted);
-      EXPECT_EQ(board.read("area/FILES.BAK"), kSorted);
-      EXPECT_TRUE(fs::is_symlink(board.path() / "area/files.bbs"));
-    }
+    board.write("area/" + row.backup, kListing);
+    fs::create_symlink(row.target, board.path() / "area/files.bbs");
+    expect_refused_untouched(
+        board, "kestrune: error: c:\\area\\files.bbs is a symbolic link to c:\\area\\files.bak");
   }
-}
-
-TEST(HostileBoard, NamesThatDifferOnlyInCaseNeverLoseAListing) {
-  const std::string other = "OTHER.ZIP  the second listing\r\nANOTHER.ZIP  of the twins\r\n";
-  struct Row {
-    const char* what;
-    bool dangling;  // FILES.BBS is a link that leads nowhere, else a second listing
-  };
-  for (const Row& row : {Row{"two regular listings", false}, Row{"a dangling twin", true}}) {
-    SCOPED_TRACE(row.what);
-    TempFolder board;
-    board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
-    board.write("area/files.bbs", kListing);
-    if (row.dangling) {
-      fs::create_symlink(board.path() / "nowhere", board.path() / "area/FILES.BBS");
-    } else {
-      board.write("area/FILES.BBS", other);
-    }
-    for (int run = 1; run <= 2; ++run) {
-      SCOPED_TRACE(run);
-      run_without_report(board);
-    }
-    if (row.dangling) {
-      EXPECT_EQ(board.read("area/files.bbs"), kSorted);
-      EXPECT_EQ(board.read("area/files.bak"), kSorted);
-      EXPECT_TRUE(fs::is_symlink(board.path() / "area/FILES.BBS"));
-    } else {
-      // The upper-case listing is the one sorted; the other keeps its bytes.
-      const std::string other_sorted =
-          "ANOTHER.ZIP  of the twins\r\nOTHER.ZIP  the second listing\r\n";
-      EXPECT_EQ(board.read("area/FILES.BBS"), other_sorted);
-      EXPECT_EQ(board.read("area/FILES.BAK"), other_sorted);
-      EXPECT_EQ(board.read("area/files.bbs"), kListing);
-    }
-  }
+  // The other way round deletes only the link: the listing is sorted as usual.
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  board.write("area/files.bbs", kListing);
+  fs::create_symlink("files.bbs", board.path() / "area/files.bak");
+  run_without_report(board);
+  EXPECT_EQ(board.read("area/files.bbs"), kSorted);
+  EXPECT_EQ(board.read("area/files.bak"), kListing);
+  EXPECT_FALSE(fs::is_symlink(board.path() / "area/files.bak"));
 }
 
 TEST(HostileBoard, AWildcardInAnAreaPrefixDeletesNothing) {

@@ -216,8 +216,9 @@ TEST(ReliabilityE2e, AFullDiskPutsTheAreaBackAndTheNextRunSortsIt) {
   const auto full = test::run_binary(board.path());
   EXPECT_NE(full.stdout_bytes.find("Disk full in line 0 of module KESTRUNE"), std::string::npos)
       << printable(full.stdout_bytes);
-  EXPECT_EQ(board.read("area0/files.bbs"), plan[0].sorted);
-  EXPECT_EQ(board.read("area1/files.bbs"), plan[1].listing) << "put back";
+  // Compared whole: a diff of listings this large would take the machine's memory.
+  EXPECT_TRUE(board.read("area0/files.bbs") == plan[0].sorted) << "the first area not sorted";
+  EXPECT_TRUE(board.read("area1/files.bbs") == plan[1].listing) << "the second not put back";
   EXPECT_EQ(board.list("area1"), std::vector<std::string>{"files.bbs"});
 
   disk.empty_filler();
@@ -307,12 +308,13 @@ TEST(ReliabilityE2e, ANearlyFullDiskNeverLeavesNulBytesInAListing) {
     EXPECT_EQ(now.find('\0'), std::string::npos) << now.size() << " bytes";
     if (run.stdout_bytes.find("completed" + std::string(20, ' ')) != std::string::npos) {
       ++completed;
-      EXPECT_EQ(now, sorted);
+      // Compared whole: a diff of listings this large would take the machine's memory.
+      EXPECT_TRUE(now == sorted) << "not the sorted listing: " << now.size() << " bytes";
     } else {
       ++disk_full;
       EXPECT_NE(run.stdout_bytes.find("Disk full in line 0 of module KESTRUNE"), std::string::npos)
           << printable(run.stdout_bytes);
-      EXPECT_EQ(now, listing) << "put back";
+      EXPECT_TRUE(now == listing) << "not put back: " << now.size() << " bytes";
     }
   }
   std::printf("a nearly full ext4: %d runs completed, %d ended with Disk full\n", completed,

@@ -166,5 +166,44 @@ TEST(UploadsDuringARun, NoLineOfTheListingNorOfTheUploadIsLost) {
   }
 }
 
+TEST(UploadsDuringARun, AnUploadAfterARunWasKilledIsKeptWithTheListing) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  const std::string listing = listing_of(60000);
+  int killed_while_taken_away = 0;
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE("try " + std::to_string(i));
+    fs::remove_all(board.path() / "area");
+    board.write("area/files.bbs", listing);
+    const fs::path bbs = board.path() / "area/files.bbs";
+    {
+      test::StartedRun run(board.path());
+      wait_until_exists(board.path() / "area/files.bak", run);
+      run.kill_now();
+      run.wait();
+    }
+    if (fs::exists(bbs)) continue;  // killed after the new listing took its name
+    ++killed_while_taken_away;
+    const int fd = open(bbs.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    EXPECT_EQ(write(fd, kUpload.data(), kUpload.size()), static_cast<ssize_t>(kUpload.size()));
+    close(fd);
+    const auto again = test::run_binary(board.path());
+    EXPECT_EQ(again.stdout_bytes.find(" in line 0 of module"), std::string::npos)
+        << printable(again.stdout_bytes);
+    EXPECT_NE(again.stderr_bytes.find("held the listing of a run that was cut off"),
+              std::string::npos)
+        << again.stderr_bytes;
+    const std::string now = board.read("area/files.bbs");
+    EXPECT_TRUE(holds_every_line(now, listing)) << "a line of the listing is lost";
+    EXPECT_TRUE(holds_every_line(now, kUpload)) << "the upload is lost";
+    // And it stays so: the next run sorts the board as any other.
+    test::run_binary(board.path());
+    EXPECT_TRUE(holds_every_line(board.read("area/files.bbs"), listing + kUpload));
+  }
+  std::printf("killed %d of 5 runs while the listing was taken away\n", killed_while_taken_away);
+  std::fflush(stdout);
+  EXPECT_GT(killed_while_taken_away, 0);
+}
+
 }  // namespace
 }  // namespace kestrune

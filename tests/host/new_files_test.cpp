@@ -109,6 +109,47 @@ TEST_F(NewFilesTest, TheTemporaryNameBeforeTheRenameOverIsHeldAgainstOtherRuns) 
   EXPECT_EQ(board.read("files.bbs"), "new listing");
 }
 
+TEST_F(NewFilesTest, ANameTakenMeanwhileKeepsTheNewcomersBytesAfterTheNewFiles) {
+  // Larger than the pieces the bytes are taken in, and a last line without its end.
+  std::string ours;
+  std::string theirs;
+  for (int i = 0; ours.size() < 200000; ++i)
+    ours += "OURS" + std::to_string(i) + ".ZIP  listed\r\n";
+  for (int i = 0; theirs.size() < 150000; ++i)
+    theirs += "NEW" + std::to_string(i) + ".ZIP  uploaded\r\n";
+  ours += "LAST.ZIP  without its line end";
+  struct Row {
+    const char* what;
+    void (*script)();
+  };
+  const std::vector<Row> rows = {
+      {"without a name", [] {}},
+      {"under a temporary name", [] { g_script.unnamed_errno = EOPNOTSUPP; }},
+      {"without links or a no-replace rename",
+       [] {
+         g_script.unnamed_errno = EOPNOTSUPP;
+         g_script.rename_errno = ENOSYS;
+         g_script.link_errno = EPERM;
+       }},
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    board.make_folder("r" + std::to_string(r));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(rows[r].what);
+    g_script = {};
+    rows[r].script();
+    const std::string folder = "r" + std::to_string(r);
+    const auto created = host.create_file("C:\\R" + std::to_string(r) + "\\FILES.BBS");
+    ASSERT_TRUE(created.ok());
+    ASSERT_TRUE(host.write(created.value, bytes_of(ours)).ok());
+    board.write(folder + "/files.bbs", theirs);  // another program's, made meanwhile
+    ASSERT_TRUE(host.close(created.value).ok());
+    const std::string now = board.read(folder + "/files.bbs");
+    EXPECT_TRUE(now == ours + "\r\n" + theirs) << now.size() << " bytes";
+    EXPECT_EQ(board.list(folder), Names{"files.bbs"});
+  }
+}
+
 TEST_F(NewFilesTest, AFailedFlushOrNamingLeavesTheNameAsItWas) {
   board.write("files.bbs", "old listing");
   struct Row {

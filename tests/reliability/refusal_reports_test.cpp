@@ -73,8 +73,27 @@ TEST(RefusalReports, AFullDiskOrAWriteProtectedFolderIsReportedAsSuch) {
     EXPECT_NE(screen.find(test::report_bytes(row.message, row.address)), std::string::npos)
         << test::printable(screen);
     EXPECT_EQ(s.board.list("area"), std::vector<std::string>{"files.bbs"});
-    EXPECT_EQ(s.board.read("area/files.bbs"), listing) << "the listing is put back";
+    // Compared whole: a diff of listings this large would take the machine's memory.
+    EXPECT_TRUE(s.board.read("area/files.bbs") == listing) << "the listing is not put back";
   }
+}
+
+TEST(RefusalReports, AnAreaPutBackKeepsWhatAnotherProgramMadeMeanwhile) {
+  test::ScriptedBoard s;
+  const std::string listing = "B.ZIP  b\r\nA.ZIP  a\r\n";
+  const std::string upload = "NEWFILE.ZIP 1234 uploaded\r\n";
+  s.board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  s.board.write("area/files.bbs", listing);
+  // While the new listing is flushed, an upload processor makes a new files.bbs; then
+  // the disk is full.
+  g_script.written_before_datasync = (s.board.path() / "area/files.bbs").string();
+  g_script.bytes_written_before_datasync = upload;
+  g_script.datasync_errno = ENOSPC;
+  const std::string screen = test::run_in_process(s.host);
+  EXPECT_NE(screen.find(test::report_bytes("Disk full", at::CloseAreaChannels)), std::string::npos)
+      << test::printable(screen);
+  EXPECT_EQ(s.board.read("area/files.bbs"), listing + upload);
+  EXPECT_EQ(s.board.read("area/files.bak"), listing) << "kept until the next run";
 }
 
 TEST(RefusalReports, ARunThatCannotTakeItsLockDoesNotGoOnWithoutIt) {

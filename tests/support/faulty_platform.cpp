@@ -88,6 +88,11 @@ PlatformStatus FaultyPlatform::merge_back(std::string_view backup, std::string_v
   return inner_.merge_back(backup, listing);
 }
 
+PlatformResult<bool> FaultyPlatform::left_unfinished(std::string_view full_name) {
+  if (const PlannedFailure* f = planned(PlatformCall::LeftUnfinished)) return {false, f->status};
+  return inner_.left_unfinished(full_name);
+}
+
 PlatformResult<bool> FaultyPlatform::leads_to(std::string_view link_name,
                                               std::string_view file_name) {
   if (const PlannedFailure* f = planned(PlatformCall::LeadsTo)) return {false, f->status};

@@ -26,6 +26,7 @@ enum class PlatformCall : std::uint8_t {
   DeleteFile,
   RenameFile,
   MergeBack,
+  LeftUnfinished,
   LeadsTo,
   CaseTwins,
   FindFirst,
@@ -65,6 +66,7 @@ class FaultyPlatform : public Platform {
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
   PlatformStatus merge_back(std::string_view backup, std::string_view listing) override;
+  PlatformResult<bool> left_unfinished(std::string_view full_name) override;
   PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) override;
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return inner_.owners_kept(); }

@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 47;
+constexpr std::size_t kCalls = 51;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -64,6 +64,10 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::append_only>(c, "append_only");
   hook<&SystemCalls::get_file_xattr>(c, "get_file_xattr");
   hook<&SystemCalls::set_file_xattr>(c, "set_file_xattr");
+  hook<&SystemCalls::remove_file_xattr>(c, "remove_file_xattr");
+  hook<&SystemCalls::get_xattr>(c, "get_xattr");
+  hook<&SystemCalls::set_xattr>(c, "set_xattr");
+  hook<&SystemCalls::remove_xattr>(c, "remove_xattr");
   hook<&SystemCalls::descriptor_flags>(c, "descriptor_flags");
   hook<&SystemCalls::duplicate_to>(c, "duplicate_to");
   hook<&SystemCalls::stat>(c, "stat");

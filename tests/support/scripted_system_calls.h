@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host_platform.h"
@@ -35,6 +36,10 @@ struct Script {
   bool folder_types_unknown = false;  // readdir gives no entry's type (DT_UNKNOWN)
   std::string stat_fails_for;         // stat and lstat of a path ending so fail...
   int stat_errno = 0;                 // ...with this
+  // At the next fdatasync: another program writes this file, as an upload processor
+  // does, and the flush fails once with datasync_errno.
+  std::string written_before_datasync;
+  std::string bytes_written_before_datasync;
   // Before a rename over a name: another run reads this board's root folder.
   std::string other_run_reads_before_rename_over;
   int writes = 0;
@@ -141,6 +146,13 @@ inline int set_lock(int fd, struct flock* lock) {
 }
 inline int datasync(int fd) {
   g_script.log.push_back("fdatasync");
+  if (!g_script.written_before_datasync.empty()) {
+    // Once, and the flush fails once: what follows works.
+    TempFolder::write_path(g_script.written_before_datasync,
+                           g_script.bytes_written_before_datasync);
+    g_script.written_before_datasync.clear();
+    return fail_with(std::exchange(g_script.datasync_errno, 0));
+  }
   if (g_script.datasync_errno != 0) return fail_with(g_script.datasync_errno);
   return real().fdatasync(fd);
 }
