@@ -68,6 +68,10 @@ const std::vector<CallKind> kCalls = {
     {PlatformCall::FlushChanges, "flush"},
     {PlatformCall::DeleteFile, "delete"},
     {PlatformCall::RenameFile, "rename"},
+    {PlatformCall::MergeBack, "merge back"},
+    {PlatformCall::LeftUnfinished, "left unfinished"},
+    {PlatformCall::LeadsTo, "leads to"},
+    {PlatformCall::CaseTwins, "case twins"},
     {PlatformCall::FindFirst, "find first"},
     {PlatformCall::FindNext, "find next"},
 };
