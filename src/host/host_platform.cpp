@@ -101,6 +101,8 @@ void HostPlatform::learn_left_name(const HostName& where, int fd, const struct s
   if (size <= 0) return;
   const std::string key =
       key_beside(where.key, std::string_view(name, static_cast<std::size_t>(size)));
+  // A mark of its own name: a run was cut off before the file left it.
+  if (key == where.key) return;
   left_.try_emplace(key, LeftName{st.st_dev, st.st_ino, where.path()});
 }
 
@@ -393,20 +395,22 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
                                      : !to.existing.empty();
   if (taken) return failed(FailureKind::AccessDenied);
   names_.note_seen(from.key, from.existing);
-  // The file that leaves the name: a new file made under it follows this one.
+  // The file that leaves the name: a new file made under it follows this one. It is
+  // marked before it leaves, so that no moment passes in which it has left unmarked.
   struct stat st {};
   const std::string old_path = from.path();
+  const std::string new_path = to.folder + "/" + name;
   const bool known = (from.symlink ? calls_.stat(old_path.c_str(), &st)
                                    : calls_.link_stat(old_path.c_str(), &st)) == 0;
-  const PlatformStatus moved = new_files_.move_noreplace(old_path, to.folder + "/" + name);
-  if (!moved.ok()) return moved;
-  if (known) {
-    const std::string new_path = to.folder + "/" + name;
-    left_[from.key] = {st.st_dev, st.st_ino, new_path};
-    if (!from.symlink && from.folder == to.folder) {
-      calls_.set_xattr(new_path.c_str(), kLeftMark, from.existing.data(), from.existing.size());
-    }
+  const bool marked =
+      known && !from.symlink && from.folder == to.folder &&
+      calls_.set_xattr(old_path.c_str(), kLeftMark, from.existing.data(), from.existing.size()) == 0;
+  const PlatformStatus moved = new_files_.move_noreplace(old_path, new_path);
+  if (!moved.ok()) {
+    if (marked) calls_.remove_xattr(old_path.c_str(), kLeftMark);
+    return moved;
   }
+  if (known) left_[from.key] = {st.st_dev, st.st_ino, new_path};
   names_.note_removed(from.folder, from.existing);
   names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
   names_.note_seen(to.key, name);
@@ -463,7 +467,12 @@ PlatformResult<bool> HostPlatform::left_unfinished(std::string_view full_name) {
   if (!resolved.ok()) return {false, resolved.status};
   const HostName& where = resolved.value;
   if (where.existing.empty() || where.symlink) return {false, {}};
-  return {calls_.get_xattr(where.path().c_str(), kLeftMark, nullptr, 0) > 0, {}};
+  char name[256];
+  const ssize_t size = calls_.get_xattr(where.path().c_str(), kLeftMark, name, sizeof name);
+  // A mark of its own name: the run was cut off before the file left it.
+  return {size > 0 && upper_ascii(std::string_view(name, static_cast<std::size_t>(size))) !=
+                          where.component,
+          {}};
 }
 
 // A new file under `to`'s name with the bytes of `from`, which stays; the file that
