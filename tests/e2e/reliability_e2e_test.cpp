@@ -112,12 +112,19 @@ TEST(ReliabilityE2e, KilledAtAnyMomentThenRunAgainLosesNothing) {
   TempFolder board;
   const auto plan = large_board(board, 3, 20000);
   reset(board, plan);
-  // How long a whole run takes here, to spread the kills over it.
-  const auto start = std::chrono::steady_clock::now();
-  test::StartedRun timing(board.path());
-  timing.wait();
-  const auto whole = std::chrono::steady_clock::now() - start;
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
+  // How long a whole run takes here, to spread the kills over it: the shortest of three,
+  // since a busy machine makes single runs slow now and then.
+  long long micros = 0;
+  for (int i = 0; i < 3; ++i) {
+    reset(board, plan);
+    const auto start = std::chrono::steady_clock::now();
+    test::StartedRun timing(board.path());
+    timing.wait();
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    if (i == 0 || whole < micros) micros = whole;
+  }
   ASSERT_GT(micros, 0);
 
   std::mt19937 random(42);
