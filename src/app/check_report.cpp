@@ -22,7 +22,7 @@ std::string order_words(const ListingCounts& counts) {
 
 // "a run would end with Path not found (1F6B:00C0): no such folder; ..."
 std::string would_fail(const RunError& failure, const AreaNames* area, OperatorView& view) {
-  std::string line = view.diagnostic(failure, area);
+  std::string line = view.diagnostic(failure, area, false);
   constexpr std::string_view kErrorPrefix = "kestrune: error: ";
   if (line.starts_with(kErrorPrefix)) line.erase(0, kErrorPrefix.size());
   return "a run would end with " + line;

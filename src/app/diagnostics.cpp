@@ -169,8 +169,8 @@ std::string what_to_do(const RunError& error, const AreaNames* area) {
   return "docs/error-addresses.md in kestrune's documentation names the step at the address";
 }
 
-std::string diagnostic_line(const RunError& error, const AreaNames* area, const HostLookup& lookup,
-                            const DriveNoteLookup& drive_note) {
+std::string diagnostic_line(const RunError& error, const AreaNames* area, bool explained,
+                            const HostLookup& lookup, const DriveNoteLookup& drive_note) {
   const StepWords words = step_words(error.address);
   std::string name;
   switch (words.subject) {
@@ -196,7 +196,8 @@ std::string diagnostic_line(const RunError& error, const AreaNames* area, const 
       words.subject == StepSubject::Area ? "" : std::string_view(name);
   const NameOnHost on_host = looked_up.empty() ? NameOnHost{} : lookup(looked_up);
   if (!on_host.host_path.empty()) line += " (host " + on_host.host_path + ")";
-  line += ": " + what_to_do(error, area);
+  line += ": " + (explained ? std::string("the line above says why, and what to do")
+                            : what_to_do(error, area));
   // A failure to find a name may come from the drive it is on: say how that is set.
   // A drive mapped wrongly is always worth a word; drive C as the working directory
   // only where a name was not found.

@@ -24,9 +24,10 @@ using DriveNoteLookup = std::function<DriveNote(char letter)>;
 
 // "kestrune: error: Path not found (1F6B:00C0) renaming c:\bbs\gone\files.bbs (host
 // /srv/bbs/bbs/gone/files.bbs): no such folder; ..." for a run that ended with the
-// report of `error`, in `area` or (null) outside one.
-std::string diagnostic_line(const RunError& error, const AreaNames* area, const HostLookup& lookup,
-                            const DriveNoteLookup& drive_note);
+// report of `error`, in `area` or (null) outside one. `explained`: a line before it
+// said why and what to do, so it does not guess at a cause.
+std::string diagnostic_line(const RunError& error, const AreaNames* area, bool explained,
+                            const HostLookup& lookup, const DriveNoteLookup& drive_note);
 
 // What the run does at an address, in words ("renaming"), and the file it does it to:
 // the control file, the area's backup or listing, or none.

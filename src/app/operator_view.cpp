@@ -91,13 +91,13 @@ void OperatorView::summarize(bool ended_with_report) {
   out_.note(Priority::Info, line);
 }
 
-void OperatorView::ended_with_report(const RunError& error, const AreaNames* area) {
-  out_.note(Priority::Error, diagnostic(error, area));
+void OperatorView::ended_with_report(const RunError& error, const AreaNames* area, bool explained) {
+  out_.note(Priority::Error, diagnostic(error, area, explained));
 }
 
-std::string OperatorView::diagnostic(const RunError& error, const AreaNames* area) {
+std::string OperatorView::diagnostic(const RunError& error, const AreaNames* area, bool explained) {
   return diagnostic_line(
-      error, area, [this](std::string_view name) { return on_host(name); },
+      error, area, explained, [this](std::string_view name) { return on_host(name); },
       [this](char letter) { return host_.drive_note(letter); });
 }
 

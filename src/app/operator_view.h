@@ -27,12 +27,12 @@ class OperatorView final : public RunObserver {
 
   void item_read(const std::string& item, bool first) override;
   void area_sorted(const AreaNames& area, const ListingCounts& counts) override;
-  void ended_with_report(const RunError& error, const AreaNames* area) override;
+  void ended_with_report(const RunError& error, const AreaNames* area, bool explained) override;
 
   // Where a board name lies on the host.
   NameOnHost on_host(std::string_view name);
   // The diagnostic line for a failure, as after a report.
-  std::string diagnostic(const RunError& error, const AreaNames* area);
+  std::string diagnostic(const RunError& error, const AreaNames* area, bool explained);
 
  private:
   using Clock = std::chrono::steady_clock;

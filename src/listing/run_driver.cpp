@@ -101,6 +101,8 @@ class RunDriver {
 
   // The area being handled, for the operator's messages; null outside one.
   const AreaNames* current_area() const { return in_area_ ? &names_ : nullptr; }
+  // Whether the run has said itself why it ends, in a line for the operator.
+  bool failure_explained() const { return failure_explained_; }
 
  private:
   // One step of the run, beginning with the operation at `address`: a failure is
@@ -232,6 +234,7 @@ class RunDriver {
     warn("kestrune: error: " + path + " names " + std::to_string(twins.size()) +
          " files that differ only in letter case (" + names +
          "); the area is left as it is: keep one of them (merge them into one) and run again");
+    failure_explained_ = true;
     raise_run_error(err::kPathFileAccessError);
   }
 
@@ -242,6 +245,7 @@ class RunDriver {
     warn("kestrune: error: " + names_.listing_path + " is a symbolic link to " +
          names_.backup_path + ", which a run deletes; the area is left as it is: make " +
          names_.listing_path + " a file of its own (copy the backup to it) and run again");
+    failure_explained_ = true;
     raise_run_error(err::kPathFileAccessError);
   }
 
@@ -286,6 +290,7 @@ class RunDriver {
         warn("kestrune: error: " + std::string(kControlFilePath) +
              " cannot be locked for the run, so another run could not be held off; keep the"
              " control file on a file system that has locks (flock), such as a local disk");
+        failure_explained_ = true;
       }
       throw;
     }
@@ -340,6 +345,7 @@ class RunDriver {
   };
   AreaState area_;
   bool owner_warning_given_ = false;
+  bool failure_explained_ = false;  // a line for the operator said why the run ends
 };
 
 }  // namespace
@@ -359,7 +365,7 @@ RunOutcome run(Runtime& rt, RunObserver* observer) {
   if (!reported) return RunOutcome::Completed;
   if (observer != nullptr) {
     try {
-      observer->ended_with_report(*reported, area);
+      observer->ended_with_report(*reported, area, driver.failure_explained());
     } catch (...) {
       // The operator's line is dropped; the report stands.
     }

@@ -89,7 +89,7 @@ TEST(Diagnostics, TheLineNamesTheFileItsHostPathTheRemedyAndTheDriveWhereItMatte
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const std::string line = diagnostic_line(row.error, row.area, lookup, [&](char letter) {
+    const std::string line = diagnostic_line(row.error, row.area, false, lookup, [&](char letter) {
       EXPECT_EQ(letter, 'C');
       return row.note;
     });
@@ -97,8 +97,9 @@ TEST(Diagnostics, TheLineNamesTheFileItsHostPathTheRemedyAndTheDriveWhereItMatte
   }
   // The name of an area's files is formed from its prefix: no host path to look up.
   looked_up.clear();
-  const std::string forming = diagnostic_line({err::kIllegalFunctionCall, at::FormBackupPath},
-                                              &gone, lookup, [](char) { return DriveNote{}; });
+  const std::string forming =
+      diagnostic_line({err::kIllegalFunctionCall, at::FormBackupPath}, &gone, false, lookup,
+                      [](char) { return DriveNote{}; });
   EXPECT_TRUE(
       forming.starts_with("kestrune: error: Illegal function call (1F6B:00A0) forming "
                           "the file names of area c:\\bbs\\gone\\: "))

@@ -130,7 +130,8 @@ TEST(HostileBoard, ASymbolicLinkIsNeverWrittenThrough) {
 }
 
 // Runs the program on the board, which it refuses to touch at the area's deletion,
-// with a line on standard error that begins so.
+// with a line on standard error that begins so; the diagnostic line after the report
+// points back to it rather than guessing at another cause.
 void expect_refused_untouched(const TempFolder& board, const std::string& line_begins) {
   const auto before = snapshot(board);
   const auto result = run_binary(board.path());
@@ -139,6 +140,8 @@ void expect_refused_untouched(const TempFolder& board, const std::string& line_b
       ends_with(result.stdout_bytes, report_bytes("Path/File access error", at::DeleteBackup)))
       << printable(result.stdout_bytes);
   EXPECT_EQ(result.stderr_bytes.rfind(line_begins, 0), 0u) << result.stderr_bytes;
+  EXPECT_TRUE(ends_with(result.stderr_bytes, ": the line above says why, and what to do\n"))
+      << result.stderr_bytes;
   EXPECT_EQ(snapshot(board), before);
 }
 

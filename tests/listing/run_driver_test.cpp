@@ -74,10 +74,11 @@ class RecordingObserver : public RunObserver {
                    std::to_string(counts.moved_entries) + " " +
                    std::to_string(counts.headers_moved) + (counts.lone_lf ? " LF" : ""));
   }
-  void ended_with_report(const RunError& error, const AreaNames* area) override {
+  void ended_with_report(const RunError& error, const AreaNames* area, bool explained) override {
     told.push_back("report " + std::to_string(error.code) + " at " +
                    std::to_string(static_cast<unsigned>(error.address)) + " in " +
-                   (area != nullptr ? area->prefix + "|" + area->backup_path : "(none)"));
+                   (area != nullptr ? area->prefix + "|" + area->backup_path : "(none)") +
+                   (explained ? " explained" : ""));
   }
   std::vector<std::string> told;
 };
@@ -89,7 +90,7 @@ class FailingObserver : public RunObserver {
   void area_sorted(const AreaNames&, const ListingCounts&) override {
     throw std::runtime_error("area");
   }
-  void ended_with_report(const RunError&, const AreaNames*) override {
+  void ended_with_report(const RunError&, const AreaNames*, bool) override {
     throw std::runtime_error("report");
   }
 };
