@@ -2,16 +2,22 @@
 // arguments on every machine (its own random generator, no library one).
 //
 //   make_workload listing KIND ENTRIES SEED FILE
-//       one listing; KIND is distinct (every name once), equal (one name for all)
-//       or halfdup (every name twice)
+//       one listing of ENTRIES entries; KIND is
+//         realistic  the shape of listings in the field: about 2 % of the names
+//                    repeat one that came before, one header line at the top
+//         twice      the same shape with every name twice
+//         blank      the realistic listing with each entry followed by as many
+//                    blank lines as it has lines: half the lines are blank (entries
+//                    with an empty name)
+//         distinct   every name once, a title block of five header lines (the
+//                    shape the earlier measurements used)
 //   make_workload board FOLDER AREAS ENTRIES SEED
 //       FOLDER/opus/kestrune.ctl naming AREAS areas c:\bbs\Annnnn\, each with a
-//       listing of ENTRIES distinct names, in short entries
+//       realistic listing of ENTRIES entries
 //
-// An entry is about 100 bytes: a name, a date, a size and a description, and half
-// of the entries have one or two continuation lines; a short entry is a name, a
-// date and a size, about 33 bytes. A listing starts with a title block and a few
-// header lines.
+// An entry line is about 75 bytes: a name, a date, a size and a description; half
+// of the entries are followed by one or two continuation lines (one or two alike),
+// about 60 bytes each. 100,000 entries make about 175,000 lines and 10 MB.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,34 +74,52 @@ std::string words(Random& random, std::size_t count) {
   return out;
 }
 
+struct Shape {
+  bool title_block = false;  // five header lines at the top; else one
+  bool blank_lines = false;  // each entry followed by as many blank lines as it has lines
+};
+
 // A listing of entries with the names of these numbers, in a shuffled order.
-std::string listing(std::vector<std::uint64_t> names, Random& random, bool short_entries) {
+std::string listing(std::vector<std::uint64_t> names, Random& random, Shape shape) {
   for (std::size_t i = names.size(); i > 1; --i)
     std::swap(names[i - 1], names[random.below(i)]);
   std::string out;
-  out += std::string(24, ' ') + "==========================\r\n";
-  out += std::string(28, ' ') + "Benchmark file area\r\n";
-  out += std::string(24, ' ') + "==========================\r\n";
-  out += " Files are checked before they are listed.\r\n \r\n";
+  if (shape.title_block) {
+    out += std::string(24, ' ') + "==========================\r\n";
+    out += std::string(28, ' ') + "Benchmark file area\r\n";
+    out += std::string(24, ' ') + "==========================\r\n";
+    out += " Files are checked before they are listed.\r\n \r\n";
+  } else {
+    out += " Benchmark file area: files are checked before they are listed.\r\n";
+  }
   char fields[64];
   for (const std::uint64_t n : names) {
     std::snprintf(fields, sizeof fields, "  %02zu-%02zu-9%zu  %7zu  ", 1 + random.below(12),
                   1 + random.below(28), random.below(10), 1000 + random.below(900000));
-    if (short_entries) {
-      out += name_of(n) + fields + "\r\n";
-      continue;
-    }
     out += name_of(n) + fields + words(random, 3 + random.below(5)) + "\r\n";
-    const std::size_t roll = random.below(10);  // none, one or two: 5 : 3 : 2
-    const std::size_t more = roll < 5 ? 0 : roll < 8 ? 1 : 2;
+    const std::size_t roll = random.below(4);  // none, one or two: 2 : 1 : 1
+    const std::size_t more = roll < 2 ? 0 : roll - 1;
     for (std::size_t k = 0; k < more; ++k)
       out += std::string(31, ' ') + words(random, 3 + random.below(4)) + "\r\n";
+    if (shape.blank_lines) {
+      for (std::size_t k = 0; k <= more; ++k)
+        out += "\r\n";
+    }
   }
   return out;
 }
 
+// The names of a realistic listing: about one in fifty repeats an earlier one.
+std::vector<std::uint64_t> realistic_names(std::uint64_t first, std::uint64_t entries,
+                                           Random& random) {
+  std::vector<std::uint64_t> names(entries);
+  for (std::uint64_t i = 0; i < entries; ++i)
+    names[i] = i > 0 && random.below(50) == 0 ? names[random.below(i)] : first + i;
+  return names;
+}
+
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out << bytes;
   if (!out) {
@@ -112,20 +136,22 @@ int main(int argc, char** argv) {
     const std::string kind = args[1];
     const auto entries = std::stoull(args[2]);
     Random random(std::stoull(args[3]));
-    std::vector<std::uint64_t> names(entries);
-    for (std::uint64_t i = 0; i < entries; ++i) {
-      if (kind == "distinct") {
-        names[i] = i;
-      } else if (kind == "equal") {
-        names[i] = 0;
-      } else if (kind == "halfdup") {
+    std::vector<std::uint64_t> names = realistic_names(0, entries, random);
+    Shape shape;
+    if (kind == "twice") {
+      for (std::uint64_t i = 0; i < entries; ++i)
         names[i] = i / 2;
-      } else {
-        std::fprintf(stderr, "make_workload: unknown kind %s\n", kind.c_str());
-        return 2;
-      }
+    } else if (kind == "blank") {
+      shape.blank_lines = true;
+    } else if (kind == "distinct") {
+      for (std::uint64_t i = 0; i < entries; ++i)
+        names[i] = i;
+      shape.title_block = true;
+    } else if (kind != "realistic") {
+      std::fprintf(stderr, "make_workload: unknown kind %s\n", kind.c_str());
+      return 2;
     }
-    write_file(args[4], listing(names, random, false));
+    write_file(args[4], listing(names, random, shape));
     return 0;
   }
   if (args.size() == 5 && args[0] == "board") {
@@ -138,16 +164,14 @@ int main(int argc, char** argv) {
     for (std::uint64_t a = 1; a <= areas; ++a) {
       std::snprintf(area, sizeof area, "A%05llu", static_cast<unsigned long long>(a));
       control += std::string("c:\\bbs\\") + area + "\\\r\n";
-      std::vector<std::uint64_t> names(entries);
-      for (std::uint64_t i = 0; i < entries; ++i)
-        names[i] = a * entries + i;
-      write_file(folder / "bbs" / area / "files.bbs", listing(names, random, true));
+      write_file(folder / "bbs" / area / "files.bbs",
+                 listing(realistic_names(a * entries, entries, random), random, {}));
     }
     write_file(folder / "opus" / "kestrune.ctl", control);
     return 0;
   }
   std::fprintf(stderr,
-               "usage: make_workload listing distinct|equal|halfdup ENTRIES SEED FILE\n"
+               "usage: make_workload listing realistic|twice|blank|distinct ENTRIES SEED FILE\n"
                "       make_workload board FOLDER AREAS ENTRIES SEED\n");
   return 2;
 }
