@@ -22,6 +22,7 @@
 #include "order/entry_order.h"
 #include "order/key_ranks.h"
 #include "order/rank_shell_sort.h"
+#include "order/worker_pool.h"
 #include "runtime/runtime.h"
 #include "support/console_doubles.h"
 
@@ -173,8 +174,9 @@ void BM_RankKeys(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   EntryTable table;
   fill(table, make_keys(kHalfDuplicates, n));
+  WorkerPool workers(static_cast<std::size_t>(state.range(1)));
   for (auto _ : state)
-    benchmark::DoNotOptimize(rank_keys(table, static_cast<std::size_t>(state.range(1))));
+    benchmark::DoNotOptimize(rank_keys(table, workers));
   state.SetLabel(state.range(1) == 1 ? "one thread" : "threads as the machine allows");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
@@ -187,18 +189,17 @@ void BM_ShellSortRanks(benchmark::State& state) {
   state.SetLabel(std::string(kKindNames[kind]) + (state.range(2) == 1 ? ", one thread" : ""));
   EntryTable table;
   fill(table, make_keys(kind, n));
-  const KeyRanks ranks = rank_keys(table);
+  WorkerPool workers(static_cast<std::size_t>(state.range(2)));
+  const KeyRanks ranks = rank_keys(table, workers);
   std::vector<RankedEntry> start(n);
   for (std::size_t i = 0; i < n; ++i)
     start[i] = ranked(ranks.rank[i], static_cast<std::uint32_t>(i));
-  ShellSortTuning tuning;
-  tuning.threads = static_cast<std::size_t>(state.range(2));
   std::vector<RankedEntry> entries;
   for (auto _ : state) {
     state.PauseTiming();
     entries = start;
     state.ResumeTiming();
-    shell_sort_ranks(entries, ranks.distinct - 1, tuning);
+    shell_sort_ranks(entries, workers);
     benchmark::DoNotOptimize(entries.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));

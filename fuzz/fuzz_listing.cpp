@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "console/stream_console.h"
@@ -24,31 +23,12 @@
 #include "support/console_doubles.h"
 #include "support/line_rules.h"
 #include "support/memory_platform.h"
+#include "support/reference_shell_sort.h"
 
 namespace {
 using kestrune::upper_ascii;
 using kestrune::test::FakeKeyboard;
 using kestrune::test::NullOutput;
-
-// The ordering as defined: gaps n/2, n/4, ... 1; walk back from each place in
-// steps of the gap while the key there is strictly greater than the one a gap on.
-std::vector<std::uint32_t> direct_order(std::vector<std::string> keys) {
-  const std::size_t n = keys.size();
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i)
-    order[i] = static_cast<std::uint32_t>(i);
-  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
-    for (std::size_t i = 0; i + gap < n; ++i) {
-      for (std::size_t j = i; kestrune::key_greater(keys[j], keys[j + gap]);) {
-        std::swap(keys[j], keys[j + gap]);
-        std::swap(order[j], order[j + gap]);
-        if (j < gap) break;
-        j -= gap;
-      }
-    }
-  }
-  return order;
-}
 
 // Sorts the listing in `in` into `out`; false when the reading fails.
 bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, const char* out,
@@ -95,7 +75,7 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
   for (std::size_t i = 1; i < table.count(); ++i) {
     if (key_greater(keys[table.order()[i - 1]], keys[table.order()[i]])) std::abort();
   }
-  if (!std::ranges::equal(table.order(), direct_order(keys))) std::abort();
+  if (table.order() != test::reference_shell_sort(keys, key_greater)) std::abort();
   close_channels(rt.channels, {2, 3});
   // The new listing: the header lines, then the entries in that order.
   std::string written;

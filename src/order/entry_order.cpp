@@ -1,9 +1,10 @@
 #include "order/entry_order.h"
 
+#include <vector>
+
 #include "order/key_ranks.h"
 #include "order/rank_shell_sort.h"
 #include "order/sort_key.h"
-#include "platform/large_memory.h"
 
 namespace kestrune {
 
@@ -23,17 +24,17 @@ void order_entries(EntryTable& table) {
     return;
   }
 
-  KeyRanks ranks = rank_keys(table);
-  if (ranks.distinct == n) {
-    order.swap(ranks.ascending);
+  KeyRanks ranks = rank_keys(table, table.workers());
+  if (ranks.distinct == n) {  // then a key's rank is its place
+    for (std::size_t i = 0; i < n; ++i)
+      order[ranks.rank[i]] = static_cast<std::uint32_t>(i);
     return;
   }
-  LargeVector<RankedEntry> entries(n);
+  std::vector<RankedEntry> entries(n);
   for (std::size_t i = 0; i < n; ++i)
     entries[i] = ranked(ranks.rank[i], static_cast<std::uint32_t>(i));
-  const std::uint32_t highest_rank = ranks.distinct - 1;
   ranks = {};  // its memory is not needed any more
-  shell_sort_ranks(entries, highest_rank);
+  shell_sort_ranks(entries, table.workers());
   for (std::size_t i = 0; i < n; ++i)
     order[i] = entry_of(entries[i]);
 }

@@ -15,7 +15,6 @@ void EntryTable::start_listing() {
 void EntryTable::add_entry(std::string_view line) {
   // Entry numbers are 32-bit; a text is never longer than a string.
   if (entries_.size() == std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  make_room_for_one_more(entries_);
   entries_.push_back({nullptr, 0, 0});
   try {
     char* text = texts_.add_text(line.size());

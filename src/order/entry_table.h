@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "order/text_arena.h"
-#include "platform/large_memory.h"
+#include "order/worker_pool.h"
 
 namespace kestrune {
 
@@ -42,9 +43,12 @@ class EntryTable {
     __builtin_prefetch(entries_[i].text + 64);
   }
 
+  // The threads that order a large listing: one pool for all the listings of a run.
+  WorkerPool& workers() { return workers_; }
+
   // The entry numbers in the order they are written, once ordered.
-  LargeVector<std::uint32_t>& order() { return order_; }
-  const LargeVector<std::uint32_t>& order() const { return order_; }
+  std::vector<std::uint32_t>& order() { return order_; }
+  const std::vector<std::uint32_t>& order() const { return order_; }
 
  private:
   struct Entry {
@@ -53,9 +57,10 @@ class EntryTable {
     std::uint32_t key_length;
   };
 
-  LargeVector<Entry> entries_;
+  std::vector<Entry> entries_;
   TextArena texts_;
-  LargeVector<std::uint32_t> order_;
+  std::vector<std::uint32_t> order_;
+  WorkerPool workers_;
 };
 
 }  // namespace kestrune

@@ -7,7 +7,6 @@
 #include <span>
 #include <vector>
 
-#include "order/parallel_work.h"
 #include "order/sort_key.h"
 
 namespace kestrune {
@@ -24,7 +23,6 @@ struct SortedKey {
 };
 
 constexpr std::size_t kHeadBytes = 16;
-constexpr std::size_t kKeysPerThread = 16384;
 
 std::uint64_t big_endian(const unsigned char* bytes) {
   std::uint64_t value;
@@ -57,42 +55,61 @@ int compare(const EntryTable& table, const SortedKey& a, const SortedKey& b) {
   return key_greater(rb, ra) ? -1 : 0;
 }
 
-// Sorts the keys by their bytes, most significant first (a radix sort): each pass
+// Sorts the keys by their bytes, most significant first (a radix sort): each step
 // deals a range of keys, in place, into 257 piles by the byte at one depth, a key
 // that has ended there coming first, and the piles are sorted on by the next byte.
 // Small piles, and keys alike in all sixteen bytes of their heads, are sorted by
 // comparing.
 class KeySorter {
  public:
+  static constexpr std::size_t kPiles = 257;
+  using Bounds = std::array<std::size_t, kPiles + 1>;
+
   KeySorter(const EntryTable& table, std::span<SortedKey> keys) : table_(table), keys_(keys) {}
 
-  // Sorts the keys, the piles of the first byte that splits them shared among up
-  // to `parts` threads.
-  void sort(std::size_t parts) {
+  struct Piles {
+    Bounds bounds;      // pile p: the keys bounds[p] to bounds[p + 1]
+    std::size_t depth;  // the keys of a pile are alike in their first `depth` bytes
+    bool sorted;        // the piles need no more sorting
+  };
+
+  // Deals all keys into piles by the first byte in which they differ. Where they
+  // do not differ, or there are few, it sorts them, as one pile.
+  Piles deal_all() {
+    Piles piles{{}, 0, false};
     const std::size_t n = keys_.size();
-    std::array<std::size_t, kPiles + 1> bounds;
-    std::size_t depth = 0;
+    for (;; ++piles.depth) {
+      if (n < kSmallPile || piles.depth == kHeadBytes) break;
+      const std::size_t one = deal(0, n, piles.depth, piles.bounds);
+      if (one == kPiles) {
+        ++piles.depth;
+        return piles;
+      }
+      if (one == 0) break;  // every key ended here: they are all equal
+    }
+    compare_sort(0, n);
+    piles.bounds.fill(n);
+    piles.bounds[0] = 0;
+    piles.sorted = true;
+    return piles;
+  }
+
+  // Sorts keys [first, last), alike in their first `depth` bytes.
+  void sort_pile(std::size_t first, std::size_t last, std::size_t depth) {
+    if (last - first < 2) return;
+    Bounds bounds;
     for (;; ++depth) {
-      if (n < kSmallPile || depth == kHeadBytes) return compare_sort(0, n);
-      const std::size_t one = deal(0, n, depth, bounds);
+      if (last - first < kSmallPile || depth == kHeadBytes) return compare_sort(first, last);
+      const std::size_t one = deal(first, last, depth, bounds);
       if (one == kPiles) break;
-      if (one == 0) return;  // every key ended here: they are all equal
+      if (one == 0) return;  // all ended: equal
     }
-    // A thread takes the piles that begin in its share of the keys.
-    std::vector<std::size_t> first_pile(parts + 1, kPiles);
-    for (std::size_t part = 0, pile = 0; part < parts; ++part) {
-      while (pile < kPiles && bounds[pile] < n * part / parts)
-        ++pile;
-      first_pile[part] = pile;
-    }
-    run_in_parallel(parts, [&](std::size_t part) {
-      for (std::size_t pile = first_pile[part]; pile < first_pile[part + 1]; ++pile)
-        sort_pile(bounds[pile], bounds[pile + 1], depth, pile);
-    });
+    // Pile 0 holds the keys that ended at `depth`: they are equal.
+    for (std::size_t p = 1; p < kPiles; ++p)
+      sort_pile(bounds[p], bounds[p + 1], depth + 1);
   }
 
  private:
-  static constexpr std::size_t kPiles = 257;
   static constexpr std::size_t kSmallPile = 48;
 
   static std::size_t pile_of(const SortedKey& k, std::size_t depth) {
@@ -103,8 +120,7 @@ class KeySorter {
   // Deals keys [first, last) into piles by the byte at `depth`; bounds[p] becomes
   // where pile p starts. Returns kPiles, or, when the keys all fall on one pile,
   // that pile, and leaves them where they are.
-  std::size_t deal(std::size_t first, std::size_t last, std::size_t depth,
-                   std::array<std::size_t, kPiles + 1>& bounds) {
+  std::size_t deal(std::size_t first, std::size_t last, std::size_t depth, Bounds& bounds) {
     std::array<std::size_t, kPiles> count{};
     for (std::size_t i = first; i < last; ++i)
       ++count[pile_of(keys_[i], depth)];
@@ -132,22 +148,6 @@ class KeySorter {
     return kPiles;
   }
 
-  // Sorts the keys of one pile of the byte at `depth`. The keys of pile 0 ended
-  // there and are equal.
-  void sort_pile(std::size_t first, std::size_t last, std::size_t depth, std::size_t pile) {
-    if (pile == 0 || last - first < 2) return;
-    std::array<std::size_t, kPiles + 1> bounds;
-    for (++depth;; ++depth) {
-      if (last - first < kSmallPile || depth == kHeadBytes) return compare_sort(first, last);
-      const std::size_t one = deal(first, last, depth, bounds);
-      if (one == kPiles) break;
-      if (one == 0) return;
-    }
-    for (std::size_t p = 1; p < kPiles; ++p) {
-      if (bounds[p + 1] - bounds[p] > 1) sort_pile(bounds[p], bounds[p + 1], depth, p);
-    }
-  }
-
   void compare_sort(std::size_t first, std::size_t last) {
     const auto less = [this](const SortedKey& a, const SortedKey& b) {
       return compare(table_, a, b) < 0;
@@ -160,25 +160,51 @@ class KeySorter {
   std::span<SortedKey> keys_;
 };
 
+// Below this many keys one thread ranks them: starting the others costs more.
+constexpr std::size_t kShared = 16384;
+
 }  // namespace
 
-KeyRanks rank_keys(const EntryTable& table, std::size_t threads) {
+KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
   const std::size_t n = table.count();
-  LargeVector<SortedKey> keys(n);
+  std::vector<SortedKey> keys(n);
   for (std::size_t i = 0; i < n; ++i)
     keys[i] = sorted_key(table.key(i), static_cast<std::uint32_t>(i));
-  KeySorter(table, keys).sort(thread_count(n, kKeysPerThread, threads));
+  KeySorter sorter(table, keys);
+  const KeySorter::Piles piles = sorter.deal_all();
+  const auto& bounds = piles.bounds;
 
+  // The piles are sorted and ranked apart, a share of neighbouring piles on each
+  // thread: equal keys always fall on the same pile.
+  const std::size_t shares = n < kShared ? 1 : 4 * workers.threads();
+  std::vector<std::size_t> first_pile(shares + 1, KeySorter::kPiles);
+  for (std::size_t share = 0, pile = 0; share < shares; ++share) {
+    while (pile < KeySorter::kPiles && bounds[pile] < n * share / shares)
+      ++pile;
+    first_pile[share] = pile;
+  }
+  std::vector<std::uint32_t> distinct(shares, 0);
   KeyRanks ranks;
   ranks.rank.resize(n);
-  ranks.ascending.resize(n);
-  std::uint32_t rank = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && compare(table, keys[i - 1], keys[i]) != 0) ++rank;
-    ranks.rank[keys[i].entry] = rank;
-    ranks.ascending[i] = keys[i].entry;
-  }
-  ranks.distinct = n == 0 ? 0 : rank + 1;
+  workers.run(shares, [&](std::size_t share) {
+    for (std::size_t pile = first_pile[share]; pile < first_pile[share + 1]; ++pile) {
+      const std::size_t first = bounds[pile];
+      const std::size_t last = bounds[pile + 1];
+      if (!piles.sorted && pile != 0) sorter.sort_pile(first, last, piles.depth);
+      // A key's rank is the number of keys smaller than it: the place of the first
+      // of its equals.
+      std::size_t equals_start = first;
+      for (std::size_t i = first; i < last; ++i) {
+        if (i == first || compare(table, keys[i - 1], keys[i]) != 0) {
+          equals_start = i;
+          ++distinct[share];
+        }
+        ranks.rank[keys[i].entry] = static_cast<std::uint32_t>(equals_start);
+      }
+    }
+  });
+  for (const std::uint32_t d : distinct)
+    ranks.distinct += d;
   return ranks;
 }
 

@@ -1,198 +1,213 @@
 #include "order/rank_shell_sort.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-
-#include "order/parallel_work.h"
+#include <vector>
 
 namespace kestrune {
 
 namespace {
 
-// Chains at least this long are sorted in a buffer of their own, shorter ones in
-// place.
-constexpr std::size_t kLongChain = 256;
-// Chains at least this long are stably sorted by radix, shorter ones by the
-// library's stable sort.
-constexpr std::size_t kRadixChain = 2048;
-constexpr unsigned kDigitBits = 11;
+// Below this many entries one thread sorts them: starting the others costs more.
+constexpr std::size_t kShared = 16384;
 
-bool rank_greater(RankedEntry x, RankedEntry y) {
-  return rank_of(x) > rank_of(y);
-}
-
-// The sorting of the chains of one gap whose first positions are `first` to
-// `last - 1`, with the buffers of one thread.
-class ChainSorter {
+// The elements of a gap's chains, chain after chain: chain c holds the positions
+// c, c + gap, c + 2 gap ... in that order. The first n % gap chains are one longer.
+class ChainLayout {
  public:
-  ChainSorter(std::span<RankedEntry> entries, std::size_t gap, bool after_double_gap,
-              std::uint32_t highest_rank, std::size_t moves_per_element)
-      : a_(entries.data()),
-        n_(entries.size()),
-        gap_(gap),
-        after_double_gap_(after_double_gap),
-        rank_bits_(std::max(1u, static_cast<unsigned>(std::bit_width(highest_rank)))),
-        moves_per_element_(moves_per_element) {}
+  ChainLayout(std::size_t n, std::size_t gap) : gap_(gap), shortest_(n / gap), longer_(n % gap) {}
 
-  void sort_chains(std::size_t first, std::size_t last) {
-    if (n_ / gap_ < kLongChain) {
-      insert_in_place(first, last);
+  std::size_t chains() const { return gap_; }
+  std::size_t start(std::size_t chain) const {
+    return chain * shortest_ + std::min(chain, longer_);
+  }
+  std::size_t length(std::size_t chain) const { return shortest_ + (chain < longer_ ? 1 : 0); }
+
+ private:
+  std::size_t gap_;
+  std::size_t shortest_;
+  std::size_t longer_;
+};
+
+// Two sorted chains interleaved, as one sorted chain: the even one's element i
+// stands at place 2i, the odd one's element j at place 2j + 1, and of two equal
+// ranks the one that stands first comes first, as a stable sort has it. Rank and
+// place make one number, so that no two elements compare equal.
+class Interleaved {
+ public:
+  Interleaved(const RankedEntry* even, std::size_t evens, const RankedEntry* odd, std::size_t odds)
+      : even_(even), evens_(evens), odd_(odd), odds_(odds) {}
+
+  std::size_t size() const { return evens_ + odds_; }
+
+  // Writes the merged elements [first, last) to out.
+  void merge(std::size_t first, std::size_t last, RankedEntry* out) const {
+    std::size_t i = evens_before(first);
+    std::size_t j = first - i;
+    RankedEntry* const end = out + (last - first);
+    while (out < end && i < evens_ && j < odds_) {
+      // Without a branch: which chain gives the next element is as good as random.
+      const RankedEntry take_odd = odd_key(j) < even_key(i) ? 1 : 0;
+      const RankedEntry e = even_[i];
+      *out++ = e ^ ((e ^ odd_[j]) & (0 - take_odd));
+      j += take_odd;
+      i += 1 - take_odd;
+    }
+    const std::size_t left = static_cast<std::size_t>(end - out);
+    if (i == evens_) {
+      std::copy_n(odd_ + j, left, out);
     } else {
-      for (std::size_t r = first; r < last; ++r)
-        sort_long_chain(r);
+      std::copy_n(even_ + i, left, out);
     }
   }
 
  private:
-  // The insertion sort of short chains where they are, position after position
-  // as the algorithm goes; a chain whose work passes its budget is left as it is
-  // from then on and sorted afresh at the end.
-  void insert_in_place(std::size_t first, std::size_t last) {
-    const std::size_t budget = moves_per_element_ * kLongChain;
-    work_.assign(last - first, 0);
-    for (std::size_t base = gap_; base < n_; base += gap_) {
-      const std::size_t end = std::min(last, n_ - base);
-      for (std::size_t r = first; r < end; ++r) {
-        std::size_t& work = work_[r - first];
-        if (work > budget) continue;
-        std::size_t j = base + r;
-        const RankedEntry x = a_[j];
-        for (; j >= gap_ && rank_greater(a_[j - gap_], x); j -= gap_) {
-          a_[j] = a_[j - gap_];
-          ++work;
-        }
-        a_[j] = x;
+  static constexpr RankedEntry kRank = ~RankedEntry{0xFFFFFFFF};
+  RankedEntry even_key(std::size_t i) const { return (even_[i] & kRank) | (2 * i); }
+  RankedEntry odd_key(std::size_t j) const { return (odd_[j] & kRank) | (2 * j + 1); }
+
+  // How many of the first k merged elements come from the even chain.
+  std::size_t evens_before(std::size_t k) const {
+    std::size_t low = k > odds_ ? k - odds_ : 0;
+    std::size_t high = std::min(k, evens_);
+    while (low < high) {
+      const std::size_t mid = low + (high - low) / 2;
+      if (even_key(mid) < odd_key(k - mid - 1)) {
+        low = mid + 1;
+      } else {
+        high = mid;
       }
     }
-    for (std::size_t r = first; r < last; ++r) {
-      if (work_[r - first] > budget) {
-        gather(r);
-        stable_sort();
-        scatter(r);
-      }
-    }
+    return low;
   }
 
-  // A chain sorted in a buffer. Insertion with a strictly greater test is a stable
-  // sort, and so is every way taken here: after the pass of twice this gap the
-  // chain is two sorted chains interleaved and is merged; otherwise insertion
-  // runs within a budget, and a stable sort finishes the chain (the insertion so
-  // far left a stably sorted start and the rest as it was) when it is used up.
-  void sort_long_chain(std::size_t r) {
-    gather(r);
-    if (after_double_gap_) {
-      merge_halves();
-    } else if (!insertion_pays_ || !insert_within_budget()) {
-      // The chains of a pass are alike: the next ones go straight to the sort.
-      insertion_pays_ = false;
-      stable_sort();
-    }
-    scatter(r);
-  }
-
-  void gather(std::size_t r) {
-    chain_.clear();
-    for (std::size_t i = r; i < n_; i += gap_)
-      chain_.push_back(a_[i]);
-  }
-  void scatter(std::size_t r) {
-    std::size_t k = 0;
-    for (std::size_t i = r; i < n_; i += gap_)
-      a_[i] = chain_[k++];
-  }
-
-  bool insert_within_budget() {
-    const std::size_t budget = moves_per_element_ * chain_.size();
-    std::size_t work = 0;
-    for (std::size_t k = 1; k < chain_.size(); ++k) {
-      const RankedEntry x = chain_[k];
-      std::size_t j = k;
-      for (; j > 0 && rank_greater(chain_[j - 1], x); --j)
-        chain_[j] = chain_[j - 1];
-      chain_[j] = x;
-      work += k - j;
-      if (work > budget) return false;
-    }
-    return true;
-  }
-
-  // The chain's even places and its odd places are each sorted: merged by rank,
-  // and of two equal ranks the one at the earlier place first.
-  void merge_halves() {
-    spare_.resize(chain_.size());
-    std::size_t even = 0;
-    std::size_t odd = 1;
-    std::size_t out = 0;
-    while (even < chain_.size() && odd < chain_.size()) {
-      // Without a branch: which one is taken is as good as random.
-      const std::uint32_t e = rank_of(chain_[even]);
-      const std::uint32_t o = rank_of(chain_[odd]);
-      const bool take_odd = e > o || (e == o && odd < even);
-      spare_[out++] = take_odd ? chain_[odd] : chain_[even];
-      odd += take_odd ? 2 : 0;
-      even += take_odd ? 0 : 2;
-    }
-    for (; even < chain_.size(); even += 2)
-      spare_[out++] = chain_[even];
-    for (; odd < chain_.size(); odd += 2)
-      spare_[out++] = chain_[odd];
-    chain_.swap(spare_);
-  }
-
-  void stable_sort() {
-    if (chain_.size() < kRadixChain) {
-      std::stable_sort(chain_.begin(), chain_.end(),
-                       [](RankedEntry x, RankedEntry y) { return rank_of(x) < rank_of(y); });
-      return;
-    }
-    // Least significant digit first: each digit's counting sort is stable.
-    spare_.resize(chain_.size());
-    for (unsigned shift = 0; shift < rank_bits_; shift += kDigitBits) {
-      std::array<std::size_t, (1u << kDigitBits) + 1> start{};
-      const auto digit = [shift](RankedEntry e) {
-        return (rank_of(e) >> shift) & ((1u << kDigitBits) - 1);
-      };
-      for (const RankedEntry e : chain_)
-        ++start[digit(e) + 1];
-      for (std::size_t d = 1; d < start.size(); ++d)
-        start[d] += start[d - 1];
-      for (const RankedEntry e : chain_)
-        spare_[start[digit(e)]++] = e;
-      chain_.swap(spare_);
-    }
-  }
-
-  RankedEntry* a_;
-  std::size_t n_;
-  std::size_t gap_;
-  bool after_double_gap_;
-  unsigned rank_bits_;
-  std::size_t moves_per_element_;
-  bool insertion_pays_ = true;
-  std::vector<std::size_t> work_;  // insertion moves so far, per short chain
-  std::vector<RankedEntry> chain_;
-  std::vector<RankedEntry> spare_;
+  const RankedEntry* even_;
+  std::size_t evens_;
+  const RankedEntry* odd_;
+  std::size_t odds_;
 };
+
+// Insertion sort of one chain, stopped once its moves pass `budget`; false then.
+// What it leaves is the chain's start stably sorted and the rest as it was.
+bool insert_within(RankedEntry* chain, std::size_t length, std::size_t budget) {
+  std::size_t moves = 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const RankedEntry x = chain[k];
+    std::size_t j = k;
+    for (; j > 0 && rank_of(chain[j - 1]) > rank_of(x); --j)
+      chain[j] = chain[j - 1];
+    chain[j] = x;
+    moves += k - j;
+    if (moves > budget) return false;
+  }
+  return true;
+}
+
+// One pass: the chains of `to` from those of `from`, read from `source` and
+// written to `target`.
+class Pass {
+ public:
+  Pass(const RankedEntry* source, RankedEntry* target, std::size_t n, std::size_t from_gap,
+       std::size_t gap, std::size_t moves_per_element)
+      : source_(source),
+        target_(target),
+        from_(n, from_gap),
+        to_(n, gap),
+        moves_per_element_(moves_per_element) {}
+
+  bool merges() const { return from_.chains() == 2 * to_.chains(); }
+
+  // Chain c merged from chains c and c + gap of the gap twice as large; the
+  // elements [first, last) of it.
+  void merge(std::size_t c, std::size_t first, std::size_t last) const {
+    const std::size_t gap = to_.chains();
+    const Interleaved chains(source_ + from_.start(c), from_.length(c),
+                             source_ + from_.start(c + gap), from_.length(c + gap));
+    chains.merge(first, last, target_ + to_.start(c) + first);
+  }
+  void merge(std::size_t c) const { merge(c, 0, to_.length(c)); }
+
+  // Chain c gathered from wherever the positions c, c + gap ... lie in the chains
+  // of the gap before, then sorted.
+  void sort(std::size_t c) const {
+    const std::size_t from_gap = from_.chains();
+    const std::size_t gap = to_.chains();
+    RankedEntry* chain = target_ + to_.start(c);
+    const std::size_t length = to_.length(c);
+    // Position p lies in chain p % from_gap at place p / from_gap: both followed
+    // step by step, without a division.
+    std::size_t from_chain = c % from_gap;
+    std::size_t from_place = c / from_gap;
+    for (std::size_t k = 0; k < length; ++k) {
+      chain[k] = source_[from_.start(from_chain) + from_place];
+      from_chain += gap % from_gap;
+      from_place += gap / from_gap;
+      if (from_chain >= from_gap) {
+        from_chain -= from_gap;
+        ++from_place;
+      }
+    }
+    if (!insert_within(chain, length, moves_per_element_ * length)) {
+      std::stable_sort(chain, chain + length,
+                       [](RankedEntry x, RankedEntry y) { return rank_of(x) < rank_of(y); });
+    }
+  }
+
+  std::size_t chains() const { return to_.chains(); }
+  std::size_t chain_length(std::size_t c) const { return to_.length(c); }
+
+ private:
+  const RankedEntry* source_;
+  RankedEntry* target_;
+  ChainLayout from_;
+  ChainLayout to_;
+  std::size_t moves_per_element_;
+};
+
+// Runs the pass on `parts` threads' worth of parts: neighbouring chains together,
+// or, where there are fewer chains than parts, pieces of each chain's merge.
+void run_pass(const Pass& pass, std::size_t parts, WorkerPool& workers) {
+  const std::size_t chains = pass.chains();
+  if (parts == 1) {
+    for (std::size_t c = 0; c < chains; ++c)
+      pass.merges() ? pass.merge(c) : pass.sort(c);
+    return;
+  }
+  if (chains >= parts || !pass.merges()) {
+    const std::size_t shares = std::min(chains, parts);
+    workers.run(shares, [&](std::size_t share) {
+      for (std::size_t c = chains * share / shares; c < chains * (share + 1) / shares; ++c)
+        pass.merges() ? pass.merge(c) : pass.sort(c);
+    });
+    return;
+  }
+  const std::size_t pieces = (parts + chains - 1) / chains;
+  workers.run(chains * pieces, [&](std::size_t part) {
+    const std::size_t c = part / pieces;
+    const std::size_t piece = part % pieces;
+    const std::size_t length = pass.chain_length(c);
+    pass.merge(c, length * piece / pieces, length * (piece + 1) / pieces);
+  });
+}
 
 }  // namespace
 
-void shell_sort_ranks(std::span<RankedEntry> entries, std::uint32_t highest_rank,
-                      const ShellSortTuning& tuning) {
+void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers,
+                      std::size_t moves_per_element) {
   const std::size_t n = entries.size();
-  for (std::size_t gap = n / 2, last_gap = 0; gap > 0; last_gap = gap, gap /= 2) {
-    // The chains of a gap are independent: a thread takes a band of neighbouring
-    // ones. Short chains are sorted in place, where a band lies in memory as
-    // blocks of neighbouring positions; long ones in each thread's own buffers.
-    const std::size_t per_thread = n / gap < kLongChain ? tuning.chains_per_thread : 1;
-    const std::size_t threads =
-        std::min(thread_count(n, tuning.entries_per_thread, tuning.threads),
-                 std::max<std::size_t>(1, gap / std::max<std::size_t>(1, per_thread)));
-    run_in_parallel(threads, [&](std::size_t t) {
-      ChainSorter sorter(entries, gap, last_gap == 2 * gap, highest_rank, tuning.moves_per_element);
-      sorter.sort_chains(gap * t / threads, gap * (t + 1) / threads);
-    });
+  if (n < 2) return;
+  const std::size_t parts = n < kShared ? 1 : 4 * workers.threads();
+  // Two layouts in turn: each pass reads the chains of the gap before from one and
+  // writes its own to the other. Before the first pass each element is a chain of
+  // its own, the layout of gap n.
+  std::vector<RankedEntry> spare(n);
+  RankedEntry* source = entries.data();
+  RankedEntry* target = spare.data();
+  for (std::size_t gap = n / 2, before = n; gap > 0; before = gap, gap /= 2) {
+    run_pass(Pass(source, target, n, before, gap, moves_per_element), parts, workers);
+    std::swap(source, target);
   }
+  // The layout of gap 1 is the positions in order.
+  if (source != entries.data()) std::copy(source, source + n, entries.data());
 }
 
 }  // namespace kestrune

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "order/worker_pool.h"
+
 namespace kestrune {
 
 // An entry as the sort moves it: its key's rank in the high half, its number in the
@@ -22,22 +24,17 @@ inline std::uint32_t entry_of(RankedEntry e) {
   return static_cast<std::uint32_t>(e);
 }
 
-struct ShellSortTuning {
-  // Insertion moves allowed per element of a chain before a stable sort finishes it.
-  std::size_t moves_per_element = 4;
-  // Threads for the passes of a gap with many chains; 0: as the machine allows.
-  std::size_t threads = 0;
-  // A thread takes at least this many entries of a pass, and of a gap whose chains
-  // are short, at least this many chains.
-  std::size_t entries_per_thread = 32768;
-  std::size_t chains_per_thread = 128;
-};
-
 // Sorts the entries in place with exactly the result of the insertion sort of each
-// gap. Each pass sorts every chain of elements a gap apart, and insertion with a
-// strictly greater test is a stable sort of the chain: a chain whose insertion work
-// grows too large is finished by another stable sort, with the same result.
-void shell_sort_ranks(std::span<RankedEntry> entries, std::uint32_t highest_rank,
-                      const ShellSortTuning& tuning = {});
+// gap, the work of each pass shared among the pool's threads.
+//
+// The pass of a gap sorts every chain of elements a gap apart, and insertion with
+// a strictly greater test sorts it stably: so a chain may be sorted any stable way
+// with the same result. Where the gap before was exactly twice this one, a chain is
+// two sorted chains interleaved, and they are merged; otherwise the chain is
+// insertion-sorted, and finished by the library's stable sort where insertion
+// takes more than `moves_per_element` moves per element of the chain (the tests
+// set 0 to have the stable sort finish every chain that is not in order).
+void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers,
+                      std::size_t moves_per_element = 8);
 
 }  // namespace kestrune

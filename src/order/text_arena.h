@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
-
-#include "platform/large_memory.h"
 
 namespace kestrune {
 
@@ -24,13 +23,18 @@ class TextArena {
   void clear();
 
  private:
-  // A chunk holds this much (one huge page), or a single text that is larger.
-  static constexpr std::size_t kChunkSize = std::size_t{2} << 20;
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+  // A chunk holds this much, or a single text that is larger. Its memory is not
+  // cleared: the pages the system gives are used as they are first written.
+  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
   // Makes the next chunk current, one of at least `size` bytes.
   void next_chunk(std::size_t size);
 
-  std::vector<LargeBlock> chunks_;
+  std::vector<Chunk> chunks_;
   std::size_t current_ = 0;  // the chunk being filled, when there is one
   std::size_t used_ = 0;     // bytes of it in use
   char* newest_ = nullptr;   // the newest text: it ends at the end of the bytes in use

@@ -14,6 +14,7 @@
 #include "listing/listing_writer.h"
 #include "order/entry_table.h"
 #include "order/sort_key.h"
+#include "support/reference_shell_sort.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -71,43 +72,12 @@ TEST(EntryOrder, OrdersTheEntryNumbersByKey) {
   }
 }
 
-// The ordering written out afresh from the definition: 1-based signed arrays,
-// gap = N, then halved (rounded down) until it is 0; for each i from 1 to N - gap
-// walk back from j = i in steps of gap while key[j] is strictly greater than
-// key[j + gap], exchanging both the keys and the order numbers.
+// The order the algorithm gives, as reading positions counted from 1.
 std::vector<std::size_t> reference_order(const std::vector<std::string>& keys) {
-  const int n = static_cast<int>(keys.size());
-  std::vector<std::string> key(keys.size() + 1);
-  std::vector<int> order(keys.size() + 1);
-  auto at = [](int i) { return static_cast<std::size_t>(i); };
-  for (int i = 1; i <= n; ++i) {
-    key[at(i)] = keys[at(i - 1)];
-    order[at(i)] = i;
-  }
-  auto greater = [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) {
-      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
-  };
-  int gap = n;
-  for (;;) {
-    gap = gap / 2;
-    if (gap == 0) break;
-    for (int i = 1; i <= n - gap; ++i) {
-      int j = i;
-      do {
-        const int k = j + gap;
-        if (!greater(key[at(j)], key[at(k)])) break;
-        std::swap(order[at(j)], order[at(k)]);
-        std::swap(key[at(j)], key[at(k)]);
-        j = j - gap;
-      } while (j > 0);
-    }
-  }
-  std::vector<std::size_t> result;
-  for (int i = 1; i <= n; ++i)
-    result.push_back(at(order[at(i)]));
-  return result;
+  std::vector<std::size_t> positions;
+  for (const std::uint32_t entry : test::reference_shell_sort(keys, key_greater))
+    positions.push_back(std::size_t{entry} + 1);
+  return positions;
 }
 
 TEST(EntryOrder, RandomKeysComeOutSortedInTheFixedOrder) {
@@ -171,6 +141,10 @@ std::vector<std::string> pattern_keys(const std::string& pattern, std::size_t n,
   }
   if (pattern == "half duplicates") std::shuffle(keys.begin(), keys.end(), random);
   if (pattern == "all equal") std::fill(keys.begin(), keys.end(), names[0]);
+  if (pattern == "half empty") {  // blank lines between the entries
+    for (std::size_t i = 0; i < n; i += 2)
+      keys[i].clear();
+  }
   if (pattern == "sorted" || pattern == "reversed") std::sort(keys.begin(), keys.end(), less);
   if (pattern == "reversed") std::reverse(keys.begin(), keys.end());
   if (pattern == "alternating") {  // the larger half on even places: the worst case
@@ -196,6 +170,8 @@ TEST(EntryOrder, ManyInputsComeOutInTheOrderOfTheAlgorithm) {
       {"half duplicates", 20001, 10001},
       {"half duplicates", 4096, 2048},
       {"all equal", 10000, 1},
+      {"half empty", 30000, 500},
+      {"half empty", 4097, 4097},
       {"sorted", 20000, 300},
       {"reversed", 20000, 300},
       {"reversed", 10000, 10000},

@@ -1,16 +1,17 @@
-// Ranking the keys: equal keys share a rank, a greater key has a greater rank, and
-// the entries in ascending order, also where the first sixteen bytes decide
-// nothing and when the keys are sorted in parts on several threads.
+// Ranking the keys: a key's rank is the number of keys smaller than it, also where
+// the first sixteen bytes decide nothing and when the keys are sorted in parts on
+// several threads.
 #include "order/key_ranks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "order/sort_key.h"
-#include "support/test_support.h"
+#include "order/worker_pool.h"
 
 namespace kestrune {
 namespace {
@@ -42,29 +43,22 @@ const std::vector<std::string> kTrickyKeys = {
     "ZIP.EXF",
 };
 
+// Each rank counted afresh: the keys sorted by the library, and a key's rank the
+// place of the first key not smaller than it.
 void expect_ranks_follow_the_keys(const EntryTable& table, const KeyRanks& ranks) {
   const std::size_t n = table.count();
   ASSERT_EQ(ranks.rank.size(), n);
-  ASSERT_EQ(ranks.ascending.size(), n);
-  std::vector<bool> seen(n, false);
+  const auto less = [](std::string_view a, std::string_view b) { return key_greater(b, a); };
+  std::vector<std::string_view> sorted;
+  for (std::size_t i = 0; i < n; ++i)
+    sorted.push_back(table.key(i));
+  std::sort(sorted.begin(), sorted.end(), less);
   for (std::size_t i = 0; i < n; ++i) {
-    ASSERT_LT(ranks.ascending[i], n);
-    seen[ranks.ascending[i]] = true;
-    ASSERT_LT(ranks.rank[i], ranks.distinct);
-    if (i > 0) {
-      const std::uint32_t before = ranks.ascending[i - 1];
-      const std::uint32_t here = ranks.ascending[i];
-      ASSERT_FALSE(key_greater(table.key(before), table.key(here))) << "place " << i;
-      // Ranks run from 0 without gaps: one more exactly where the key grows.
-      const bool grows = key_greater(table.key(here), table.key(before));
-      ASSERT_EQ(ranks.rank[here], ranks.rank[before] + (grows ? 1u : 0u)) << "place " << i;
-    }
+    const auto smaller = std::lower_bound(sorted.begin(), sorted.end(), table.key(i), less);
+    ASSERT_EQ(ranks.rank[i], smaller - sorted.begin()) << "entry " << i;
   }
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<std::ptrdiff_t>(n));
-  if (n > 0) {
-    EXPECT_EQ(ranks.rank[ranks.ascending[0]], 0u);
-    EXPECT_EQ(ranks.rank[ranks.ascending[n - 1]], ranks.distinct - 1);
-  }
+  const auto distinct = std::unique(sorted.begin(), sorted.end()) - sorted.begin();
+  EXPECT_EQ(ranks.distinct, distinct);
 }
 
 TEST(KeyRanks, EqualKeysShareARankAndGreaterKeysHaveGreaterOnes) {
@@ -73,28 +67,32 @@ TEST(KeyRanks, EqualKeysShareARankAndGreaterKeysHaveGreaterOnes) {
     std::string name;
     std::size_t n;
     std::size_t threads;
+    std::size_t variety = kTrickyKeys.size();  // how many of the keys are drawn from
   };
   const std::vector<Row> rows = {
       {"no keys", 0, 1},
       {"each key once", kTrickyKeys.size(), 1},
       {"many copies, one thread", 5000, 1},
-      {"many copies, sorted in three parts", 100000, 3},
-      {"many copies, threads as the machine allows", 100000, 0},
+      {"many copies, one thread of a pool of three", 5000, 3},
+      {"many copies, shared among three threads", 100000, 3},
+      {"many copies, shared among eight threads", 100000, 8},
+      {"one key for all", 30000, 3, 1},
+      {"two keys, one the start of the other", 30000, 3, 2},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     EntryTable table;
     table.start_listing();
     for (std::size_t i = 0; i < r.n; ++i) {
-      const std::string& key =
-          kTrickyKeys[r.n == kTrickyKeys.size() ? i : random() % kTrickyKeys.size()];
+      const std::string& key = kTrickyKeys[r.n == kTrickyKeys.size() ? i : random() % r.variety];
       table.add_entry(key + " text");
       table.set_newest_key(key.size());
     }
-    const KeyRanks ranks = rank_keys(table, r.threads);
+    WorkerPool workers(r.threads);
+    const KeyRanks ranks = rank_keys(table, workers);
     expect_ranks_follow_the_keys(table, ranks);
     if (r.n >= kTrickyKeys.size()) {
-      EXPECT_EQ(ranks.distinct, kTrickyKeys.size());
+      EXPECT_EQ(ranks.distinct, r.variety);
     }
   }
 }
@@ -115,7 +113,8 @@ TEST(KeyRanks, KeysOfEveryLengthAlikeInLongPrefixes) {
       table.add_entry(key + " text");
       table.set_newest_key(key.size());
     }
-    expect_ranks_follow_the_keys(table, rank_keys(table, threads));
+    WorkerPool workers(threads);
+    expect_ranks_follow_the_keys(table, rank_keys(table, workers));
   }
 }
 
