@@ -191,9 +191,7 @@ void BM_ShellSortRanks(benchmark::State& state) {
   fill(table, make_keys(kind, n));
   WorkerPool workers(static_cast<std::size_t>(state.range(2)));
   const KeyRanks ranks = rank_keys(table, workers);
-  std::vector<RankedEntry> start(n);
-  for (std::size_t i = 0; i < n; ++i)
-    start[i] = ranked(ranks.rank[i], static_cast<std::uint32_t>(i));
+  const std::vector<RankedEntry> start(ranks.entries.begin(), ranks.entries.end());
   std::vector<RankedEntry> entries;
   for (auto _ : state) {
     state.PauseTiming();

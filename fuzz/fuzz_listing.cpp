@@ -75,7 +75,9 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
   for (std::size_t i = 1; i < table.count(); ++i) {
     if (key_greater(keys[table.order()[i - 1]], keys[table.order()[i]])) std::abort();
   }
-  if (table.order() != test::reference_shell_sort(keys, key_greater)) std::abort();
+  if (!std::ranges::equal(table.order(), test::reference_shell_sort(keys, key_greater))) {
+    std::abort();
+  }
   close_channels(rt.channels, {2, 3});
   // The new listing: the header lines, then the entries in that order.
   std::string written;

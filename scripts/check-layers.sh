@@ -46,8 +46,6 @@ while IFS= read -r file; do
   case "$rel" in
     tests/*) may="$may support" posix_ok=yes ;;
     src/host/* | src/main.cpp) posix_ok=yes ;;
-    # The large tables' memory, until it is settled where it belongs.
-    src/platform/large_memory.cpp) posix_ok=yes ;;
   esac
   while IFS= read -r line; do
     if [[ $line =~ ^#include\ \"([a-z_]+)/ ]]; then

@@ -15,6 +15,7 @@
 #include "host/drive_map.h"
 #include "host/file_attributes.h"
 #include "host/host_file.h"
+#include "host/host_large_memory.h"
 #include "host/host_names.h"
 #include "host/new_files.h"
 #include "host/system_calls.h"
@@ -62,6 +63,7 @@ class HostPlatform : public Platform, public HostView {
     return drives_.current_directory(drive);
   }
   bool is_console(StandardStream stream) override;
+  LargeMemory& large_memory() override { return memory_; }
   DosVersion version() override { return {6, 22}; }
 
   std::string host_path(std::string_view full_name) override { return names_.host_path(full_name); }
@@ -105,6 +107,7 @@ class HostPlatform : public Platform, public HostView {
   OpenFile* find(FileHandle h);
 
   HostCalls calls_;
+  HostLargeMemory memory_;
   DriveMap drives_;
   HostNames names_;
   NewFiles new_files_;

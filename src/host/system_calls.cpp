@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +116,14 @@ const char* locale_codeset() {
   return ::nl_langinfo(CODESET);
 }
 
+void* map_memory(size_t length) {
+  void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  // Only advice: where the kernel has no huge pages to give, small ones do.
+  ::madvise(block, length, MADV_HUGEPAGE);
+  return block;
+}
+
 }  // namespace
 
 const SystemCalls& posix_system_calls() {
@@ -170,6 +179,8 @@ const SystemCalls& posix_system_calls() {
       .set_terminal_mode = set_terminal_mode,
       .discard_typed_input = discard_typed_input,
       .locale_codeset = locale_codeset,
+      .map_memory = map_memory,
+      .unmap_memory = ::munmap,
   };
   return calls;
 }

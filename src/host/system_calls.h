@@ -120,6 +120,12 @@ struct SystemCalls {
   int (*discard_typed_input)(int fd);
   // nl_langinfo(CODESET) of the locale the environment names.
   const char* (*locale_codeset)();
+
+  // Memory.
+  // mmap of `length` bytes of fresh private memory, advised to be backed by huge
+  // pages where the system has them; nullptr when it cannot be had.
+  void* (*map_memory)(size_t length);
+  int (*unmap_memory)(void* block, size_t length);
 };
 
 // The calls of the running system.
@@ -249,6 +255,8 @@ class HostCalls {
   }
   int discard_typed_input(int fd) const { return again(&SystemCalls::discard_typed_input, fd); }
   const char* locale_codeset() const { return t_->locale_codeset(); }
+  void* map_memory(size_t length) const { return t_->map_memory(length); }
+  int unmap_memory(void* block, size_t length) const { return t_->unmap_memory(block, length); }
 };
 
 }  // namespace kestrune

@@ -333,7 +333,7 @@ class RunDriver {
 
   Runtime& rt_;
   RunObserver* observer_;
-  EntryTable entries_;
+  EntryTable entries_{rt_.platform.large_memory()};
   AreaNames names_;  // of the area being handled
   ListingCounts counts_;
   bool in_area_ = false;  // an item has been read and its area is not done

@@ -1,7 +1,5 @@
 #include "order/entry_order.h"
 
-#include <vector>
-
 #include "order/key_ranks.h"
 #include "order/rank_shell_sort.h"
 #include "order/sort_key.h"
@@ -25,16 +23,13 @@ void order_entries(EntryTable& table) {
   }
 
   KeyRanks ranks = rank_keys(table, table.workers());
+  auto& entries = ranks.entries;
   if (ranks.distinct == n) {  // then a key's rank is its place
     for (std::size_t i = 0; i < n; ++i)
-      order[ranks.rank[i]] = static_cast<std::uint32_t>(i);
+      order[rank_of(entries[i])] = static_cast<std::uint32_t>(i);
     return;
   }
-  std::vector<RankedEntry> entries(n);
-  for (std::size_t i = 0; i < n; ++i)
-    entries[i] = ranked(ranks.rank[i], static_cast<std::uint32_t>(i));
-  ranks = {};  // its memory is not needed any more
-  shell_sort_ranks(entries, table.workers());
+  shell_sort_ranks(entries, table.workers(), table.memory());
   for (std::size_t i = 0; i < n; ++i)
     order[i] = entry_of(entries[i]);
 }

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "order/text_arena.h"
 #include "order/worker_pool.h"
+#include "platform/large_memory.h"
 
 namespace kestrune {
 
@@ -17,6 +17,12 @@ namespace kestrune {
 // kept as a length. The table grows with the listing.
 class EntryTable {
  public:
+  // The table's large memory, and the ordering's, come from `memory`.
+  explicit EntryTable(LargeMemory& memory = heap_memory())
+      : entries_(LargeAllocator<Entry>(memory)),
+        texts_(memory),
+        order_(LargeAllocator<std::uint32_t>(memory)) {}
+
   // A new listing begins with no entries; the memory of the last one is reused.
   void start_listing();
 
@@ -47,8 +53,9 @@ class EntryTable {
   WorkerPool& workers() { return workers_; }
 
   // The entry numbers in the order they are written, once ordered.
-  std::vector<std::uint32_t>& order() { return order_; }
-  const std::vector<std::uint32_t>& order() const { return order_; }
+  LargeVector<std::uint32_t>& order() { return order_; }
+  const LargeVector<std::uint32_t>& order() const { return order_; }
+  LargeMemory& memory() const { return order_.get_allocator().memory(); }
 
  private:
   struct Entry {
@@ -57,9 +64,9 @@ class EntryTable {
     std::uint32_t key_length;
   };
 
-  std::vector<Entry> entries_;
+  LargeVector<Entry> entries_;
   TextArena texts_;
-  std::vector<std::uint32_t> order_;
+  LargeVector<std::uint32_t> order_;
   WorkerPool workers_;
 };
 

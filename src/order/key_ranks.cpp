@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "order/sort_key.h"
@@ -23,6 +24,12 @@ struct SortedKey {
 };
 
 constexpr std::size_t kHeadBytes = 16;
+// The piles of one byte: pile 0 for the keys that have ended before it, pile b + 1
+// for byte b.
+constexpr std::size_t kPiles = 257;
+using Bounds = std::array<std::size_t, kPiles + 1>;
+// Below this many keys one thread ranks them: starting the others costs more.
+constexpr std::size_t kShared = 16384;
 
 std::uint64_t big_endian(const unsigned char* bytes) {
   std::uint64_t value;
@@ -35,6 +42,10 @@ SortedKey sorted_key(std::string_view key, std::uint32_t entry) {
   std::memcpy(bytes, key.data(), std::min(key.size(), kHeadBytes));
   return {
       {big_endian(bytes), big_endian(bytes + 8)}, static_cast<std::uint32_t>(key.size()), entry};
+}
+
+std::size_t first_pile(std::string_view key) {
+  return key.empty() ? 0 : static_cast<unsigned char>(key[0]) + std::size_t{1};
 }
 
 // Negative, zero or positive as a is smaller than, equal to or greater than b.
@@ -55,58 +66,27 @@ int compare(const EntryTable& table, const SortedKey& a, const SortedKey& b) {
   return key_greater(rb, ra) ? -1 : 0;
 }
 
-// Sorts the keys by their bytes, most significant first (a radix sort): each step
-// deals a range of keys, in place, into 257 piles by the byte at one depth, a key
-// that has ended there coming first, and the piles are sorted on by the next byte.
-// Small piles, and keys alike in all sixteen bytes of their heads, are sorted by
-// comparing.
-class KeySorter {
+// Sorts the keys of a pile by their bytes, most significant first (a radix sort):
+// each step deals a range of keys, in place, into the piles of the byte at one
+// depth, and the piles are sorted on by the next byte. Small piles, and keys alike
+// in all sixteen bytes of their heads, are sorted by comparing.
+class PileSorter {
  public:
-  static constexpr std::size_t kPiles = 257;
-  using Bounds = std::array<std::size_t, kPiles + 1>;
-
-  KeySorter(const EntryTable& table, std::span<SortedKey> keys) : table_(table), keys_(keys) {}
-
-  struct Piles {
-    Bounds bounds;      // pile p: the keys bounds[p] to bounds[p + 1]
-    std::size_t depth;  // the keys of a pile are alike in their first `depth` bytes
-    bool sorted;        // the piles need no more sorting
-  };
-
-  // Deals all keys into piles by the first byte in which they differ. Where they
-  // do not differ, or there are few, it sorts them, as one pile.
-  Piles deal_all() {
-    Piles piles{{}, 0, false};
-    const std::size_t n = keys_.size();
-    for (;; ++piles.depth) {
-      if (n < kSmallPile || piles.depth == kHeadBytes) break;
-      const std::size_t one = deal(0, n, piles.depth, piles.bounds);
-      if (one == kPiles) {
-        ++piles.depth;
-        return piles;
-      }
-      if (one == 0) break;  // every key ended here: they are all equal
-    }
-    compare_sort(0, n);
-    piles.bounds.fill(n);
-    piles.bounds[0] = 0;
-    piles.sorted = true;
-    return piles;
-  }
+  PileSorter(const EntryTable& table, std::span<SortedKey> keys) : table_(table), keys_(keys) {}
 
   // Sorts keys [first, last), alike in their first `depth` bytes.
-  void sort_pile(std::size_t first, std::size_t last, std::size_t depth) {
+  void sort(std::size_t first, std::size_t last, std::size_t depth) {
     if (last - first < 2) return;
     Bounds bounds;
     for (;; ++depth) {
       if (last - first < kSmallPile || depth == kHeadBytes) return compare_sort(first, last);
       const std::size_t one = deal(first, last, depth, bounds);
       if (one == kPiles) break;
-      if (one == 0) return;  // all ended: equal
+      if (one == 0) return;  // all ended here: they are equal
     }
     // Pile 0 holds the keys that ended at `depth`: they are equal.
     for (std::size_t p = 1; p < kPiles; ++p)
-      sort_pile(bounds[p], bounds[p + 1], depth + 1);
+      sort(bounds[p], bounds[p + 1], depth + 1);
   }
 
  private:
@@ -160,46 +140,73 @@ class KeySorter {
   std::span<SortedKey> keys_;
 };
 
-// Below this many keys one thread ranks them: starting the others costs more.
-constexpr std::size_t kShared = 16384;
+// Shares of `count` items, the share s being items count * s / shares to the next.
+std::size_t share_start(std::size_t count, std::size_t share, std::size_t shares) {
+  return count * share / shares;
+}
 
 }  // namespace
 
 KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
   const std::size_t n = table.count();
-  std::vector<SortedKey> keys(n);
-  for (std::size_t i = 0; i < n; ++i)
-    keys[i] = sorted_key(table.key(i), static_cast<std::uint32_t>(i));
-  KeySorter sorter(table, keys);
-  const KeySorter::Piles piles = sorter.deal_all();
-  const auto& bounds = piles.bounds;
+  const std::size_t shares = n < kShared ? 1 : workers.threads();
 
-  // The piles are sorted and ranked apart, a share of neighbouring piles on each
-  // thread: equal keys always fall on the same pile.
-  const std::size_t shares = n < kShared ? 1 : 4 * workers.threads();
-  std::vector<std::size_t> first_pile(shares + 1, KeySorter::kPiles);
-  for (std::size_t share = 0, pile = 0; share < shares; ++share) {
-    while (pile < KeySorter::kPiles && bounds[pile] < n * share / shares)
-      ++pile;
-    first_pile[share] = pile;
-  }
-  std::vector<std::uint32_t> distinct(shares, 0);
-  KeyRanks ranks;
-  ranks.rank.resize(n);
+  // The keys are made straight into the piles of their first byte: each share of
+  // the entries counts its keys by pile, then puts them in their places, the piles
+  // one after the other and in each pile the shares in turn.
+  std::vector<Bounds> places(shares);
   workers.run(shares, [&](std::size_t share) {
-    for (std::size_t pile = first_pile[share]; pile < first_pile[share + 1]; ++pile) {
-      const std::size_t first = bounds[pile];
-      const std::size_t last = bounds[pile + 1];
-      if (!piles.sorted && pile != 0) sorter.sort_pile(first, last, piles.depth);
+    Bounds& count = places[share];
+    count.fill(0);
+    for (std::size_t i = share_start(n, share, shares); i < share_start(n, share + 1, shares); ++i)
+      ++count[first_pile(table.key(i))];
+  });
+  Bounds piles;
+  std::size_t place = 0;
+  for (std::size_t p = 0; p < kPiles; ++p) {
+    piles[p] = place;
+    for (Bounds& count : places)
+      place += std::exchange(count[p], place);
+  }
+  piles[kPiles] = n;
+  LargeVector<SortedKey> keys(n, LargeAllocator<SortedKey>(table.memory()));
+  workers.run(shares, [&](std::size_t share) {
+    Bounds& next = places[share];
+    for (std::size_t i = share_start(n, share, shares); i < share_start(n, share + 1, shares);
+         ++i) {
+      const std::string_view key = table.key(i);
+      keys[next[first_pile(key)]++] = sorted_key(key, static_cast<std::uint32_t>(i));
+    }
+  });
+
+  // The piles are sorted and ranked apart, neighbouring piles of about the same
+  // number of keys on each thread: equal keys are always on the same pile. Where
+  // the keys share their first byte, one thread sorts them all.
+  const std::size_t parts = n < kShared ? 1 : 4 * workers.threads();
+  std::vector<std::size_t> first_pile_of(parts + 1, kPiles);
+  for (std::size_t part = 0, p = 0; part < parts; ++part) {
+    while (p < kPiles && piles[p] < share_start(n, part, parts))
+      ++p;
+    first_pile_of[part] = p;
+  }
+  PileSorter sorter(table, keys);
+  std::vector<std::uint32_t> distinct(parts, 0);
+  KeyRanks ranks{LargeVector<RankedEntry>(n, LargeAllocator<RankedEntry>(table.memory()))};
+  workers.run(parts, [&](std::size_t part) {
+    for (std::size_t p = first_pile_of[part]; p < first_pile_of[part + 1]; ++p) {
+      const std::size_t first = piles[p];
+      const std::size_t last = piles[p + 1];
+      if (p != 0) sorter.sort(first, last, 1);  // pile 0: the empty keys
       // A key's rank is the number of keys smaller than it: the place of the first
       // of its equals.
       std::size_t equals_start = first;
       for (std::size_t i = first; i < last; ++i) {
         if (i == first || compare(table, keys[i - 1], keys[i]) != 0) {
           equals_start = i;
-          ++distinct[share];
+          ++distinct[part];
         }
-        ranks.rank[keys[i].entry] = static_cast<std::uint32_t>(equals_start);
+        const std::uint32_t entry = keys[i].entry;
+        ranks.entries[entry] = ranked(static_cast<std::uint32_t>(equals_start), entry);
       }
     }
   });

@@ -2,17 +2,19 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "order/entry_table.h"
+#include "order/rank_shell_sort.h"
 #include "order/worker_pool.h"
+#include "platform/large_memory.h"
 
 namespace kestrune {
 
 struct KeyRanks {
-  // By entry number: how many keys are smaller than its key. Equal keys have equal
-  // ranks, and a greater key a greater rank.
-  std::vector<std::uint32_t> rank;
+  // Entry i as ranked(rank, i), in the order of the entries. A key's rank is the
+  // number of keys smaller than it: equal keys have equal ranks, and a greater key
+  // a greater rank.
+  LargeVector<RankedEntry> entries;
   std::uint32_t distinct = 0;  // how many different keys there are
 };
 

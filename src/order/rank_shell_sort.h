@@ -7,6 +7,7 @@
 #include <span>
 
 #include "order/worker_pool.h"
+#include "platform/large_memory.h"
 
 namespace kestrune {
 
@@ -35,6 +36,6 @@ inline std::uint32_t entry_of(RankedEntry e) {
 // takes more than `moves_per_element` moves per element of the chain (the tests
 // set 0 to have the stable sort finish every chain that is not in order).
 void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers,
-                      std::size_t moves_per_element = 8);
+                      LargeMemory& memory = heap_memory(), std::size_t moves_per_element = 8);
 
 }  // namespace kestrune

@@ -6,23 +6,23 @@
 namespace kestrune {
 
 char* TextArena::add_text(std::size_t size) {
-  if (chunks_.empty() || chunks_[current_].size - used_ < size) next_chunk(size);
-  newest_ = chunks_[current_].bytes.get() + used_;
+  if (chunks_.empty() || chunks_[current_].size() - used_ < size) next_chunk(size);
+  newest_ = chunks_[current_].get() + used_;
   used_ += size;
   return newest_;
 }
 
 char* TextArena::extend_newest(std::size_t size) {
-  Chunk& chunk = chunks_[current_];
-  if (chunk.size - used_ >= size) {
-    char* room = chunk.bytes.get() + used_;
+  LargeBlock& chunk = chunks_[current_];
+  if (chunk.size() - used_ >= size) {
+    char* room = chunk.get() + used_;
     used_ += size;
     return room;
   }
-  const auto length = static_cast<std::size_t>(chunk.bytes.get() + used_ - newest_);
+  const auto length = static_cast<std::size_t>(chunk.get() + used_ - newest_);
   const char* old = newest_;
   next_chunk(length + size);
-  newest_ = chunks_[current_].bytes.get();
+  newest_ = chunks_[current_].get();
   std::memcpy(newest_, old, length);
   used_ = length + size;
   return newest_ + length;
@@ -36,9 +36,8 @@ void TextArena::clear() {
 
 void TextArena::next_chunk(std::size_t size) {
   const std::size_t next = chunks_.empty() ? 0 : current_ + 1;
-  if (next == chunks_.size() || chunks_[next].size < size) {
-    const std::size_t chunk_size = std::max(size, kChunkSize);
-    Chunk chunk{std::make_unique_for_overwrite<char[]>(chunk_size), chunk_size};
+  if (next == chunks_.size() || chunks_[next].size() < size) {
+    LargeBlock chunk(*memory_, std::max(size, kChunkSize));
     if (next == chunks_.size()) {
       chunks_.push_back(std::move(chunk));
     } else {

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
+
+#include "platform/large_memory.h"
 
 namespace kestrune {
 
 class TextArena {
  public:
+  explicit TextArena(LargeMemory& memory) : memory_(&memory) {}
+
   // Room for a new text of `size` bytes, which becomes the newest; the caller fills
   // it. Returns where it starts.
   char* add_text(std::size_t size);
@@ -23,18 +26,14 @@ class TextArena {
   void clear();
 
  private:
-  struct Chunk {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size;
-  };
-  // A chunk holds this much, or a single text that is larger. Its memory is not
-  // cleared: the pages the system gives are used as they are first written.
-  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  // A chunk holds this much (one huge page), or a single text that is larger.
+  static constexpr std::size_t kChunkSize = std::size_t{2} << 20;
 
   // Makes the next chunk current, one of at least `size` bytes.
   void next_chunk(std::size_t size);
 
-  std::vector<Chunk> chunks_;
+  LargeMemory* memory_;
+  std::vector<LargeBlock> chunks_;
   std::size_t current_ = 0;  // the chunk being filled, when there is one
   std::size_t used_ = 0;     // bytes of it in use
   char* newest_ = nullptr;   // the newest text: it ends at the end of the bytes in use

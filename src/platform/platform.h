@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_memory.h"
+
 namespace kestrune {
 
 // Why a service refused. The numbers are the MS-DOS error codes they stand for.
@@ -153,6 +155,8 @@ class Platform {
   virtual bool is_console(StandardStream stream) = 0;
   /// The MS-DOS version the platform stands for.
   virtual DosVersion version() = 0;
+  // Where the large tables of a listing take their memory from.
+  virtual LargeMemory& large_memory() { return heap_memory(); }
 };
 
 }  // namespace kestrune

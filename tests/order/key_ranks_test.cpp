@@ -47,7 +47,7 @@ const std::vector<std::string> kTrickyKeys = {
 // place of the first key not smaller than it.
 void expect_ranks_follow_the_keys(const EntryTable& table, const KeyRanks& ranks) {
   const std::size_t n = table.count();
-  ASSERT_EQ(ranks.rank.size(), n);
+  ASSERT_EQ(ranks.entries.size(), n);
   const auto less = [](std::string_view a, std::string_view b) { return key_greater(b, a); };
   std::vector<std::string_view> sorted;
   for (std::size_t i = 0; i < n; ++i)
@@ -55,7 +55,8 @@ void expect_ranks_follow_the_keys(const EntryTable& table, const KeyRanks& ranks
   std::sort(sorted.begin(), sorted.end(), less);
   for (std::size_t i = 0; i < n; ++i) {
     const auto smaller = std::lower_bound(sorted.begin(), sorted.end(), table.key(i), less);
-    ASSERT_EQ(ranks.rank[i], smaller - sorted.begin()) << "entry " << i;
+    ASSERT_EQ(rank_of(ranks.entries[i]), smaller - sorted.begin()) << "entry " << i;
+    ASSERT_EQ(entry_of(ranks.entries[i]), i);
   }
   const auto distinct = std::unique(sorted.begin(), sorted.end()) - sorted.begin();
   EXPECT_EQ(ranks.distinct, distinct);

@@ -51,7 +51,7 @@ std::vector<std::uint32_t> sorted_order(const std::vector<std::uint32_t>& ranks,
   std::vector<RankedEntry> entries;
   for (std::size_t i = 0; i < ranks.size(); ++i)
     entries.push_back(ranked(ranks[i], static_cast<std::uint32_t>(i)));
-  shell_sort_ranks(entries, workers, moves_per_element);
+  shell_sort_ranks(entries, workers, heap_memory(), moves_per_element);
   std::vector<std::uint32_t> order;
   for (const RankedEntry e : entries)
     order.push_back(entry_of(e));

@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 51;
+constexpr std::size_t kCalls = 53;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -94,6 +94,8 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::set_terminal_mode>(c, "set_terminal_mode");
   hook<&SystemCalls::discard_typed_input>(c, "discard_typed_input");
   hook<&SystemCalls::locale_codeset>(c, "locale_codeset");
+  hook<&SystemCalls::map_memory>(c, "map_memory");
+  hook<&SystemCalls::unmap_memory>(c, "unmap_memory");
   return c;
 }
 
