@@ -9,6 +9,8 @@
 //         blank      the realistic listing with each entry followed by as many
 //                    blank lines as it has lines: half the lines are blank (entries
 //                    with an empty name)
+//         sorted     the realistic listing with its entries in order, as a run
+//                    leaves it for the next night
 //         distinct   every name once, a title block of five header lines (the
 //                    shape the earlier measurements used)
 //   make_workload board FOLDER AREAS ENTRIES SEED
@@ -18,6 +20,7 @@
 // An entry line is about 75 bytes: a name, a date, a size and a description; half
 // of the entries are followed by one or two continuation lines (one or two alike),
 // about 60 bytes each. 100,000 entries make about 175,000 lines and 10 MB.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +79,7 @@ std::string words(Random& random, std::size_t count) {
 
 struct Shape {
   bool title_block = false;  // five header lines at the top; else one
+  bool in_order = false;     // the entries in the order of their names
   bool blank_lines = false;  // each entry followed by as many blank lines as it has lines
 };
 
@@ -83,6 +87,10 @@ struct Shape {
 std::string listing(std::vector<std::uint64_t> names, Random& random, Shape shape) {
   for (std::size_t i = names.size(); i > 1; --i)
     std::swap(names[i - 1], names[random.below(i)]);
+  if (shape.in_order) {
+    std::stable_sort(names.begin(), names.end(),
+                     [](std::uint64_t a, std::uint64_t b) { return name_of(a) < name_of(b); });
+  }
   std::string out;
   if (shape.title_block) {
     out += std::string(24, ' ') + "==========================\r\n";
@@ -143,6 +151,8 @@ int main(int argc, char** argv) {
         names[i] = i / 2;
     } else if (kind == "blank") {
       shape.blank_lines = true;
+    } else if (kind == "sorted") {
+      shape.in_order = true;
     } else if (kind == "distinct") {
       for (std::uint64_t i = 0; i < entries; ++i)
         names[i] = i;
@@ -170,8 +180,9 @@ int main(int argc, char** argv) {
     write_file(folder / "opus" / "kestrune.ctl", control);
     return 0;
   }
-  std::fprintf(stderr,
-               "usage: make_workload listing realistic|twice|blank|distinct ENTRIES SEED FILE\n"
-               "       make_workload board FOLDER AREAS ENTRIES SEED\n");
+  std::fprintf(
+      stderr,
+      "usage: make_workload listing realistic|twice|blank|sorted|distinct ENTRIES SEED FILE\n"
+      "       make_workload board FOLDER AREAS ENTRIES SEED\n");
   return 2;
 }

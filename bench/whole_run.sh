@@ -11,27 +11,36 @@
 #   (b) 1,000 areas of 300 realistic entries: against a shell loop of
 #       `LC_ALL=C sort` per area, and against a durable rewrite of each listing
 #       (read, write, fsync, rename, fsync the folder: bench/durable_rewrite.cpp)
-#   (c) (a) with every name twice, with half the lines blank entry lines, and with
-#       every name once (the earlier measurements' listing): against (a)
+#   (c) (a) with every name twice, with half the lines blank entry lines, already
+#       in order (as a run leaves it for the next night), and with every name once
+#       (the earlier measurements' listing): against (a)
 #   (d) realistic listings from 1,000 to 1,000,000 entries (~110 MB): against
 #       sort, and the peak memory against 1.3 x the listing + 10 MB
-# With --before BINARY an earlier kestrune is timed in the same pairs too.
-# Usage: bench/whole_run.sh [--smoke] [--before BINARY] [BUILD_DIR]
-#        (--smoke: tiny sizes, seconds)
+# With --also NAME=BINARY (repeated) other builds of kestrune are timed in the same
+# pairs too: an earlier one, or one without a mechanism, to see what it gains.
+# PAIRS=N sets the number of pairs (10).
+# Usage: bench/whole_run.sh [--smoke] [--only a,b,c,d] [--also NAME=BINARY]... [BUILD_DIR]
+#        (--smoke: tiny sizes, seconds; --only: the workloads named)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-smoke=0 before=
+smoke=0 only=a,b,c,d
+programs=() names=("kestrune")
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) smoke=1; shift ;;
-    --before) before=$(realpath "$2"); shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    --also)
+      names+=("${2%%=*}")
+      programs+=("$(realpath "${2#*=}")")
+      shift 2 ;;
     *) break ;;
   esac
 done
+wanted() { [[ ",$only," == *",$1,"* ]]; }
 build=$(cd "${1:-$top/build}" && pwd)
 kestrune=$build/kestrune
 [ -x "$kestrune" ] || { echo "no kestrune in $build: build it first" >&2; exit 1; }
-[ -z "$before" ] || [ -x "$before" ] || { echo "no program $before" >&2; exit 1; }
+for p in "${programs[@]}"; do [ -x "$p" ] || { echo "no program $p" >&2; exit 1; }; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-whole-run-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -45,7 +54,7 @@ seed=20261222
 if [ $smoke = 1 ]; then
   a_entries=2000 b_areas=20 b_entries=30 pairs=1 big_pairs=1 d_sizes="1000 4000"
 else
-  a_entries=100000 b_areas=1000 b_entries=300 pairs=10 big_pairs=3 d_sizes="1000 10000 100000 1000000"
+  a_entries=100000 b_areas=1000 b_entries=300 pairs=${PAIRS:-10} big_pairs=3 d_sizes="1000 10000 100000 1000000"
 fi
 
 measure() { "$work/measure" "$@"; }  # prints "microseconds KiB"
@@ -94,10 +103,8 @@ ratio() { awk -v a=$((2 * $1 - 1)) -v b=$((2 * $2 - 1)) '{ printf "%.3f\n", $a /
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
 mb() { awk -v kib="$1" 'BEGIN { printf "%.1f MB", kib / 1024 }'; }
 
-# The kestrunes being timed: command 1 is this build's, command 2 the earlier one.
-programs=("$kestrune")
-names=("kestrune")
-[ -n "$before" ] && programs+=("$before") && names+=("before")
+# The kestrunes being timed: command 1 is this build's, then the others in turn.
+programs=("$kestrune" "${programs[@]}")
 count=${#programs[@]}
 # runs_of LAY LAY_ARG AREA: the commands that run each kestrune on that board.
 runs_of() {
@@ -107,12 +114,14 @@ runs_of() {
 }
 
 echo "kestrune whole runs of $kestrune (tree at $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo "?"))" \
-  "${before:+and $before }on $(nproc) cores, $(stat -f -c %T "$work") in $work, $pairs pairs each$([ $smoke = 1 ] && echo ', smoke sizes')"
+  "on $(nproc) cores, $(stat -f -c %T "$work") in $work, $pairs pairs each$([ $smoke = 1 ] && echo ', smoke sizes')"
+for k in $(seq 2 "$count"); do echo "  also ${names[k - 1]}: ${programs[k - 1]}"; done
 export LC_ALL=C
 
-# (a) one realistic listing
+# (a) one realistic listing; (c) measures against it too
 "$work/make_workload" listing realistic "$a_entries" "$seed" "$work/a.bbs"
 a_bytes=$(wc -c < "$work/a.bbs")
+if wanted a; then
 mapfile -t runs < <(runs_of lay_one "$work/a.bbs" area)
 pair_runs "${runs[@]}" \
   "lay_one '$work/a.bbs'; measure sort '$work/a.bbs' -o '$work/sorted'" \
@@ -126,8 +135,10 @@ for k in $(seq "$count"); do
     "$(ms "$(time_of "$k" | median)")" "$(mb "$(peak_of "$k" | max)")" \
     "$(ratio "$k" $((count + 1)))" "$(ratio "$k" $((count + 2)))"
 done
+fi
 
 # (b) many areas
+if wanted b; then
 "$work/make_workload" board "$work/many" "$b_areas" "$b_entries" "$seed"
 b_bytes=$(cat "$work"/many/bbs/*/files.bbs | wc -c)
 mapfile -t runs < <(runs_of lay_many "" bbs/A00001)
@@ -143,17 +154,20 @@ for k in $(seq "$count"); do
     "$(ms "$(time_of "$k" | median)")" "$(mb "$(peak_of "$k" | max)")" \
     "$(ratio "$k" $((count + 1)))" "$(ratio "$k" $((count + 2)))"
 done
+fi
 
 # (c) the variants, each against (a) in the same pairs
+if wanted c; then
 echo
 echo "(c) variants of (a), $a_entries entries, against (a) in the same pairs"
-for kind in twice blank distinct; do
+for kind in twice blank sorted distinct; do
   "$work/make_workload" listing "$kind" "$a_entries" "$seed" "$work/c.bbs"
   mapfile -t runs < <(runs_of lay_one "$work/c.bbs" area; runs_of lay_one "$work/a.bbs" area)
   pair_runs "${runs[@]}" "lay_one '$work/c.bbs'; measure sort '$work/c.bbs' -o '$work/sorted'"
   case $kind in
     twice) label="every name twice" ;;
     blank) label="half lines blank" ;;
+    sorted) label="already in order" ;;
     distinct) label="every name once" ;;
   esac
   for k in $(seq "$count"); do
@@ -162,8 +176,10 @@ for kind in twice blank distinct; do
       "$(ratio "$k" $((k + count)))" "$(ratio "$k" $((2 * count + 1)))"
   done
 done
+fi
 
 # (d) growth
+wanted d || exit 0
 echo
 echo "(d) growth: entries, bytes, program, time, sort, / sort, per entry, peak memory (bound: 1.3 x listing + 10 MB)"
 for n in $d_sizes; do

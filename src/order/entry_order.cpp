@@ -12,24 +12,28 @@ namespace kestrune {
 void order_entries(EntryTable& table) {
   const std::size_t n = table.count();
   auto& order = table.order();
-  order.resize(n);
   bool in_order = true;
   for (std::size_t i = 1; i < n && in_order; ++i)
     in_order = !key_greater(table.key(i - 1), table.key(i));
   if (in_order) {
+    order.resize(n);
     for (std::size_t i = 0; i < n; ++i)
       order[i] = static_cast<std::uint32_t>(i);
     return;
   }
 
+  // The order takes its memory only once the ranking and the sort have given
+  // theirs back.
   KeyRanks ranks = rank_keys(table, table.workers());
   auto& entries = ranks.entries;
   if (ranks.distinct == n) {  // then a key's rank is its place
+    order.resize(n);
     for (std::size_t i = 0; i < n; ++i)
       order[rank_of(entries[i])] = static_cast<std::uint32_t>(i);
     return;
   }
   shell_sort_ranks(entries, table.workers(), table.memory());
+  order.resize(n);
   for (std::size_t i = 0; i < n; ++i)
     order[i] = entry_of(entries[i]);
 }

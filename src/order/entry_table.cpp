@@ -4,7 +4,11 @@
 #include <limits>
 #include <new>
 
+#include "platform/bytes.h"
+
 namespace kestrune {
+
+static_assert(kMaxStringLength <= TextArena::kLongestText);
 
 void EntryTable::start_listing() {
   entries_.clear();
@@ -15,11 +19,11 @@ void EntryTable::start_listing() {
 void EntryTable::add_entry(std::string_view line) {
   // Entry numbers are 32-bit; a text is never longer than a string.
   if (entries_.size() == std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  entries_.push_back({nullptr, 0, 0});
+  entries_.push_back({0, 0, 0});
   try {
     char* text = texts_.add_text(line.size());
     if (!line.empty()) std::memcpy(text, line.data(), line.size());
-    entries_.back() = {text, static_cast<std::uint32_t>(line.size()), 0};
+    entries_.back() = {texts_.newest(), static_cast<std::uint16_t>(line.size()), 0};
   } catch (...) {
     entries_.pop_back();
     throw;
@@ -27,7 +31,7 @@ void EntryTable::add_entry(std::string_view line) {
 }
 
 void EntryTable::set_newest_key(std::size_t length) {
-  entries_.back().key_length = static_cast<std::uint32_t>(length);
+  entries_.back().key_length = static_cast<std::uint16_t>(length);
 }
 
 void EntryTable::extend_newest(std::string_view line) {
@@ -37,7 +41,7 @@ void EntryTable::extend_newest(std::string_view line) {
   room[1] = '\n';
   if (!line.empty()) std::memcpy(room + 2, line.data(), line.size());
   entry.text = texts_.newest();
-  entry.length += static_cast<std::uint32_t>(2 + line.size());
+  entry.length = static_cast<std::uint16_t>(entry.length + 2 + line.size());
 }
 
 void EntryTable::empty_keys() {

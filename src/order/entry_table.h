@@ -28,10 +28,15 @@ class EntryTable {
 
   std::size_t count() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  std::string_view text(std::size_t i) const { return {entries_[i].text, entries_[i].length}; }
-  std::string_view key(std::size_t i) const { return {entries_[i].text, entries_[i].key_length}; }
+  std::string_view text(std::size_t i) const {
+    return {texts_.at(entries_[i].text), entries_[i].length};
+  }
+  std::string_view key(std::size_t i) const {
+    return {texts_.at(entries_[i].text), entries_[i].key_length};
+  }
 
-  // A new entry with the line as its text and an empty key.
+  // A new entry with the line as its text and an empty key. A text is never longer
+  // than the longest string.
   void add_entry(std::string_view line);
   // The key of the newest entry: the first `length` bytes of its text.
   void set_newest_key(std::size_t length);
@@ -45,8 +50,9 @@ class EntryTable {
   // memory, so fetching them ahead saves waiting for each.
   void prefetch_entry(std::size_t i) const { __builtin_prefetch(&entries_[i]); }
   void prefetch_text(std::size_t i) const {
-    __builtin_prefetch(entries_[i].text);
-    __builtin_prefetch(entries_[i].text + 64);
+    const char* text = texts_.at(entries_[i].text);
+    __builtin_prefetch(text);
+    __builtin_prefetch(text + 64);
   }
 
   // The threads that order a large listing: one pool for all the listings of a run.
@@ -58,10 +64,11 @@ class EntryTable {
   LargeMemory& memory() const { return order_.get_allocator().memory(); }
 
  private:
+  // Eight bytes, so that a million entries take 8 MB.
   struct Entry {
-    const char* text;
-    std::uint32_t length;
-    std::uint32_t key_length;
+    TextArena::Place text;
+    std::uint16_t length;
+    std::uint16_t key_length;
   };
 
   LargeVector<Entry> entries_;

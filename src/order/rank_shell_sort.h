@@ -26,7 +26,7 @@ inline std::uint32_t entry_of(RankedEntry e) {
 }
 
 // Sorts the entries in place with exactly the result of the insertion sort of each
-// gap, the work of each pass shared among the pool's threads.
+// gap, the chains of each pass shared among the pool's threads.
 //
 // The pass of a gap sorts every chain of elements a gap apart, and insertion with
 // a strictly greater test sorts it stably: so a chain may be sorted any stable way

@@ -1,49 +1,51 @@
 #include "order/text_arena.h"
 
-#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace kestrune {
 
+namespace {
+// Places are 32 bits: this many chunks, 4 GiB of texts.
+constexpr std::size_t kMostChunks = std::size_t{1} << (32 - 21);
+}  // namespace
+
 char* TextArena::add_text(std::size_t size) {
-  if (chunks_.empty() || chunks_[current_].size() - used_ < size) next_chunk(size);
-  newest_ = chunks_[current_].get() + used_;
+  if (size > kLongestText) throw std::bad_alloc();
+  // A text starts within its chunk, even an empty one.
+  if (chunks_.empty() || used_ + size >= kChunkSize) next_chunk();
+  newest_ = static_cast<Place>(current_ << kChunkBits | used_);
+  char* room = chunks_[current_].get() + used_;
   used_ += size;
-  return newest_;
+  return room;
 }
 
 char* TextArena::extend_newest(std::size_t size) {
-  LargeBlock& chunk = chunks_[current_];
-  if (chunk.size() - used_ >= size) {
-    char* room = chunk.get() + used_;
-    used_ += size;
-    return room;
+  const std::size_t offset = newest_ & (kChunkSize - 1);
+  const std::size_t length = used_ - offset;
+  if (length + size > kLongestText) throw std::bad_alloc();
+  if (kChunkSize - used_ < size) {
+    const char* old = at(newest_);
+    next_chunk();
+    std::memcpy(chunks_[current_].get(), old, length);
+    newest_ = static_cast<Place>(current_ << kChunkBits);
+    used_ = length;
   }
-  const auto length = static_cast<std::size_t>(chunk.get() + used_ - newest_);
-  const char* old = newest_;
-  next_chunk(length + size);
-  newest_ = chunks_[current_].get();
-  std::memcpy(newest_, old, length);
-  used_ = length + size;
-  return newest_ + length;
+  char* room = chunks_[current_].get() + used_;
+  used_ += size;
+  return room;
 }
 
 void TextArena::clear() {
   current_ = 0;
   used_ = 0;
-  newest_ = nullptr;
+  newest_ = 0;
 }
 
-void TextArena::next_chunk(std::size_t size) {
+void TextArena::next_chunk() {
   const std::size_t next = chunks_.empty() ? 0 : current_ + 1;
-  if (next == chunks_.size() || chunks_[next].size() < size) {
-    LargeBlock chunk(*memory_, std::max(size, kChunkSize));
-    if (next == chunks_.size()) {
-      chunks_.push_back(std::move(chunk));
-    } else {
-      chunks_[next] = std::move(chunk);
-    }
-  }
+  if (next == kMostChunks) throw std::bad_alloc();
+  if (next == chunks_.size()) chunks_.emplace_back(*memory_, kChunkSize);
   current_ = next;
   used_ = 0;
 }

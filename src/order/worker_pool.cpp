@@ -1,7 +1,6 @@
 #include "order/worker_pool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -9,8 +8,6 @@ namespace kestrune {
 
 namespace {
 constexpr std::size_t kMostThreads = 8;
-// How long a thread waits for the next job or the end of one before it sleeps.
-constexpr auto kSpin = std::chrono::microseconds(200);
 }  // namespace
 
 WorkerPool::WorkerPool(std::size_t threads)
@@ -40,18 +37,6 @@ void WorkerPool::start_helpers() {
   threads_ = helpers_.size() + 1;
 }
 
-template <class Done>
-void WorkerPool::wait(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
-                      Done done) {
-  if (done()) return;
-  lock.unlock();
-  const auto until = std::chrono::steady_clock::now() + kSpin;
-  while (!done() && std::chrono::steady_clock::now() < until)
-    std::this_thread::yield();
-  lock.lock();
-  wake.wait(lock, done);
-}
-
 void WorkerPool::run(std::size_t parts, const std::function<void(std::size_t)>& part) {
   if (parts == 0) return;
   if (parts > 1 && helpers_.empty() && threads_ > 1) start_helpers();
@@ -63,7 +48,7 @@ void WorkerPool::run(std::size_t parts, const std::function<void(std::size_t)>& 
   ++job_;
   if (parts > 1) job_ready_.notify_all();
   take_parts(lock);
-  wait(lock, job_done_, [this] { return running_ == 0; });
+  job_done_.wait(lock, [this] { return running_ == 0; });
   part_ = nullptr;
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
@@ -72,7 +57,7 @@ void WorkerPool::help() {
   std::unique_lock lock(mutex_);
   std::size_t seen = job_;
   for (;;) {
-    wait(lock, job_ready_, [&] { return stopping_ || job_ != seen; });
+    job_ready_.wait(lock, [&] { return stopping_ || job_ != seen; });
     if (stopping_) return;
     seen = job_;
     take_parts(lock);

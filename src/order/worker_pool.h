@@ -3,7 +3,6 @@
 // them once, however many listings it orders.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -35,20 +34,16 @@ class WorkerPool {
   void help();
   // Runs parts of the current job until none is left.
   void take_parts(std::unique_lock<std::mutex>& lock);
-  // Waits until `done` holds: for a short while without sleeping, since the jobs
-  // of one ordering come one after the other, then on `wake`.
-  template <class Done>
-  void wait(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, Done done);
 
   std::size_t threads_;
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
   std::condition_variable job_ready_;
   std::condition_variable job_done_;
-  // Changed with the mutex held; read without it while waiting.
-  std::atomic<std::size_t> job_{0};      // counts the jobs, so that a helper sees a new one
-  std::atomic<std::size_t> running_{0};  // parts taken and not finished yet
-  std::atomic<bool> stopping_{false};
+  // All of these with the mutex held.
+  std::size_t job_ = 0;      // counts the jobs, so that a helper sees a new one
+  std::size_t running_ = 0;  // parts taken and not finished yet
+  bool stopping_ = false;
   const std::function<void(std::size_t)>* part_ = nullptr;
   std::size_t parts_ = 0;
   std::size_t next_part_ = 0;
