@@ -110,9 +110,9 @@ void BM_ReferenceCopy512(benchmark::State& state) {
 BENCHMARK(BM_ReferenceCopy512)->Unit(benchmark::kMicrosecond);
 
 // The keys of the ordering benchmarks, by kind.
-enum Kind { kDistinct, kHalfDuplicates, kFewKeys, kSortedDuplicates, kAlternating };
-const char* const kKindNames[] = {"distinct", "half_duplicates", "few_keys", "sorted_duplicates",
-                                  "alternating"};
+enum Kind { kRealistic, kDistinct, kHalfDuplicates, kFewKeys, kSortedDuplicates, kAlternating };
+const char* const kKindNames[] = {"realistic", "distinct",          "half_duplicates",
+                                  "few_keys",  "sorted_duplicates", "alternating"};
 
 std::vector<std::string> make_keys(Kind kind, std::size_t n) {
   std::mt19937_64 rng(7);
@@ -125,6 +125,9 @@ std::vector<std::string> make_keys(Kind kind, std::size_t n) {
   std::vector<std::string> keys(n);
   for (std::size_t i = 0; i < n; ++i) {
     switch (kind) {
+      case kRealistic:  // about one name in fifty repeats an earlier one
+        keys[i] = i > 0 && rng() % 50 == 0 ? keys[rng() % i] : name() + std::to_string(i % 10);
+        break;
       case kDistinct:
         keys[i] = name() + std::to_string(i);  // a suffix makes every key unique
         break;
@@ -166,14 +169,15 @@ void BM_OrderEntries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_OrderEntries)
-    ->ArgsProduct({{kDistinct, kHalfDuplicates, kFewKeys, kSortedDuplicates, kAlternating},
+    ->ArgsProduct({{kRealistic, kDistinct, kHalfDuplicates, kFewKeys, kSortedDuplicates,
+                    kAlternating},
                    {1000, 100000, 1000000}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_RankKeys(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   EntryTable table;
-  fill(table, make_keys(kHalfDuplicates, n));
+  fill(table, make_keys(kRealistic, n));
   WorkerPool workers(static_cast<std::size_t>(state.range(1)));
   for (auto _ : state)
     benchmark::DoNotOptimize(rank_keys(table, workers));
@@ -203,8 +207,36 @@ void BM_ShellSortRanks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_ShellSortRanks)
-    ->ArgsProduct({{kHalfDuplicates, kFewKeys, kAlternating}, {100000, 1000000}, {1, 0}})
+    ->ArgsProduct({{kRealistic, kHalfDuplicates, kFewKeys, kAlternating},
+                   {100000, 1000000},
+                   {1, 0}})
     ->Unit(benchmark::kMillisecond);
+
+// The input that makes insertion quadratic at the last gap: n = 3 * 2^k entries, the
+// largest ranks where i % 3 is 0 and the smallest where it is 2, so that every pass
+// before the last keeps them apart. With the stable sort finishing a chain after 8
+// moves an element, and with insertion alone (no limit).
+void BM_ShellSortHostile(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto moves = state.range(1) == 0 ? static_cast<std::size_t>(-1) / n : std::size_t{8};
+  std::mt19937 rng(5);
+  std::vector<RankedEntry> start(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto rank = static_cast<std::uint32_t>((2 - i % 3) * n + rng() % 40);
+    start[i] = ranked(rank, static_cast<std::uint32_t>(i));
+  }
+  WorkerPool workers;
+  std::vector<RankedEntry> entries;
+  for (auto _ : state) {
+    state.PauseTiming();
+    entries = start;
+    state.ResumeTiming();
+    shell_sort_ranks(entries, workers, heap_memory(), moves);
+    benchmark::DoNotOptimize(entries.data());
+  }
+  state.SetLabel(state.range(1) == 0 ? "insertion alone" : "stable sort after 8 moves an element");
+}
+BENCHMARK(BM_ShellSortHostile)->ArgsProduct({{98304}, {8, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -100,6 +100,9 @@ time_of() { awk -v c=$((2 * $1 - 1)) '{ print $c }' "$work/pairs"; }
 peak_of() { awk -v c=$((2 * $1)) '{ print $c }' "$work/pairs"; }
 # ratio K L: the median of command K's time over command L's, pair by pair.
 ratio() { awk -v a=$((2 * $1 - 1)) -v b=$((2 * $2 - 1)) '{ printf "%.3f\n", $a / $b }' "$work/pairs" | median; }
+# than_first K: for a build other than this one, its time over this one's, pair by
+# pair (the median), as ", / kestrune: R".
+than_first() { [ "$1" -gt 1 ] && echo ", / kestrune: $(ratio "$1" 1)" || true; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
 mb() { awk -v kib="$1" 'BEGIN { printf "%.1f MB", kib / 1024 }'; }
 
@@ -131,9 +134,9 @@ echo "(a) one realistic listing, $a_entries entries, $(mb $((a_bytes / 1024)))"
 echo "    LC_ALL=C sort         $(ms "$(time_of $((count + 1)) | median)")"
 echo "    cp, then sync         $(ms "$(time_of $((count + 2)) | median)")"
 for k in $(seq "$count"); do
-  printf '    %-21s %s, peak %s; / sort: %s, / durable copy: %s\n' "${names[k - 1]}" \
+  printf '    %-21s %s, peak %s; / sort: %s, / durable copy: %s%s\n' "${names[k - 1]}" \
     "$(ms "$(time_of "$k" | median)")" "$(mb "$(peak_of "$k" | max)")" \
-    "$(ratio "$k" $((count + 1)))" "$(ratio "$k" $((count + 2)))"
+    "$(ratio "$k" $((count + 1)))" "$(ratio "$k" $((count + 2)))" "$(than_first "$k")"
 done
 fi
 
@@ -150,9 +153,9 @@ echo "(b) $b_areas areas of $b_entries realistic entries, $(mb $((b_bytes / 1024
 echo "    sort loop             $(ms "$(time_of $((count + 1)) | median)")"
 echo "    durable rewrite       $(ms "$(time_of $((count + 2)) | median)")"
 for k in $(seq "$count"); do
-  printf '    %-21s %s, peak %s; / sort loop: %s, / durable rewrite: %s\n' "${names[k - 1]}" \
+  printf '    %-21s %s, peak %s; / sort loop: %s, / durable rewrite: %s%s\n' "${names[k - 1]}" \
     "$(ms "$(time_of "$k" | median)")" "$(mb "$(peak_of "$k" | max)")" \
-    "$(ratio "$k" $((count + 1)))" "$(ratio "$k" $((count + 2)))"
+    "$(ratio "$k" $((count + 1)))" "$(ratio "$k" $((count + 2)))" "$(than_first "$k")"
 done
 fi
 
@@ -171,9 +174,9 @@ for kind in twice blank sorted distinct; do
     distinct) label="every name once" ;;
   esac
   for k in $(seq "$count"); do
-    printf '    %-16s %-8s %s, peak %s; / (a): %s, / sort: %s\n' "$label" "${names[k - 1]}" \
+    printf '    %-16s %-10s %s, peak %s; / (a): %s, / sort: %s%s\n' "$label" "${names[k - 1]}" \
       "$(ms "$(time_of "$k" | median)")" "$(mb "$(peak_of "$k" | max)")" \
-      "$(ratio "$k" $((k + count)))" "$(ratio "$k" $((2 * count + 1)))"
+      "$(ratio "$k" $((k + count)))" "$(ratio "$k" $((2 * count + 1)))" "$(than_first "$k")"
   done
 done
 fi
@@ -192,9 +195,9 @@ for n in $d_sizes; do
   pairs=$pairs_before
   for k in $(seq "$count"); do
     t=$(time_of "$k" | median)
-    printf '    %8d  %8s  %-8s %10s  %10s  %6s  %7s  %9s (bound %s)\n' "$n" "$(mb $((bytes / 1024)))" \
+    printf '    %8d  %8s  %-10s %10s  %10s  %6s  %7s  %9s (bound %s)%s\n' "$n" "$(mb $((bytes / 1024)))" \
       "${names[k - 1]}" "$(ms "$t")" "$(ms "$(time_of $((count + 1)) | median)")" \
       "$(ratio "$k" $((count + 1)))" "$(awk -v us="$t" -v n="$n" 'BEGIN { printf "%.0f ns", us * 1000 / n }')" \
-      "$(mb "$(peak_of "$k" | max)")" "$(mb $((13 * bytes / 10240 + 10240)))"
+      "$(mb "$(peak_of "$k" | max)")" "$(mb $((13 * bytes / 10240 + 10240)))" "$(than_first "$k")"
   done
 done

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -14,16 +13,19 @@ namespace kestrune {
 
 namespace {
 
-// A key as the sort sees it: its first sixteen bytes as two big-endian numbers
-// (zeros after a shorter key), so that comparing two file names is comparing
+// A key as the sort sees it, in 16 bytes: its first twelve bytes as one big-endian
+// number (zeros after a shorter key), the entry number below the last four, so
+// that comparing two file names of the 8.3 form is comparing two pairs of
 // integers, without a look at the texts.
 struct SortedKey {
-  std::uint64_t head[2];
-  std::uint32_t length;
-  std::uint32_t entry;
+  std::uint64_t head;   // bytes 0 to 7
+  std::uint64_t lower;  // bytes 8 to 11, then the entry number
+
+  std::uint32_t entry() const { return static_cast<std::uint32_t>(lower); }
+  std::uint64_t prefix_end() const { return lower >> 32; }
 };
 
-constexpr std::size_t kHeadBytes = 16;
+constexpr std::size_t kPrefixBytes = 12;
 // The piles of one byte: pile 0 for the keys that have ended before it, pile b + 1
 // for byte b.
 constexpr std::size_t kPiles = 257;
@@ -31,17 +33,17 @@ using Bounds = std::array<std::size_t, kPiles + 1>;
 // Below this many keys one thread ranks them: starting the others costs more.
 constexpr std::size_t kShared = 16384;
 
-std::uint64_t big_endian(const unsigned char* bytes) {
-  std::uint64_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  return std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
+std::uint64_t big_endian(const unsigned char* bytes, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size; ++i)
+    value = value << 8 | bytes[i];
+  return value;
 }
 
 SortedKey sorted_key(std::string_view key, std::uint32_t entry) {
-  unsigned char bytes[kHeadBytes] = {};
-  std::memcpy(bytes, key.data(), std::min(key.size(), kHeadBytes));
-  return {
-      {big_endian(bytes), big_endian(bytes + 8)}, static_cast<std::uint32_t>(key.size()), entry};
+  unsigned char bytes[kPrefixBytes] = {};
+  std::memcpy(bytes, key.data(), std::min(key.size(), kPrefixBytes));
+  return {big_endian(bytes, 8), big_endian(bytes + 8, 4) << 32 | entry};
 }
 
 std::size_t first_pile(std::string_view key) {
@@ -49,19 +51,19 @@ std::size_t first_pile(std::string_view key) {
 }
 
 // Negative, zero or positive as a is smaller than, equal to or greater than b.
-// With equal heads, keys of at most sixteen bytes differ only in length, the
-// shorter being the start of the longer; otherwise the bytes after the head decide.
+// With equal prefixes, keys of at most twelve bytes differ only in length, the
+// shorter being the start of the longer; otherwise the bytes after the prefix
+// decide.
 int compare(const EntryTable& table, const SortedKey& a, const SortedKey& b) {
-  if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
-  if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
-  if (a.length <= kHeadBytes && b.length <= kHeadBytes) {
-    return a.length == b.length ? 0 : a.length < b.length ? -1 : 1;
+  if (a.head != b.head) return a.head < b.head ? -1 : 1;
+  if (a.prefix_end() != b.prefix_end()) return a.prefix_end() < b.prefix_end() ? -1 : 1;
+  const std::string_view ka = table.key(a.entry());
+  const std::string_view kb = table.key(b.entry());
+  if (ka.size() <= kPrefixBytes && kb.size() <= kPrefixBytes) {
+    return ka.size() == kb.size() ? 0 : ka.size() < kb.size() ? -1 : 1;
   }
-  const auto rest = [&table](const SortedKey& k) {
-    return table.key(k.entry).substr(std::min<std::size_t>(k.length, kHeadBytes));
-  };
-  const std::string_view ra = rest(a);
-  const std::string_view rb = rest(b);
+  const std::string_view ra = ka.substr(std::min(ka.size(), kPrefixBytes));
+  const std::string_view rb = kb.substr(std::min(kb.size(), kPrefixBytes));
   if (key_greater(ra, rb)) return 1;
   return key_greater(rb, ra) ? -1 : 0;
 }
@@ -69,7 +71,7 @@ int compare(const EntryTable& table, const SortedKey& a, const SortedKey& b) {
 // Sorts the keys of a pile by their bytes, most significant first (a radix sort):
 // each step deals a range of keys, in place, into the piles of the byte at one
 // depth, and the piles are sorted on by the next byte. Small piles, and keys alike
-// in all sixteen bytes of their heads, are sorted by comparing.
+// in all twelve bytes of their prefixes, are sorted by comparing.
 class PileSorter {
  public:
   PileSorter(const EntryTable& table, std::span<SortedKey> keys) : table_(table), keys_(keys) {}
@@ -79,7 +81,7 @@ class PileSorter {
     if (last - first < 2) return;
     Bounds bounds;
     for (;; ++depth) {
-      if (last - first < kSmallPile || depth == kHeadBytes) return compare_sort(first, last);
+      if (last - first < kSmallPile || depth == kPrefixBytes) return compare_sort(first, last);
       const std::size_t one = deal(first, last, depth, bounds);
       if (one == kPiles) break;
       if (one == 0) return;  // all ended here: they are equal
@@ -92,9 +94,13 @@ class PileSorter {
  private:
   static constexpr std::size_t kSmallPile = 48;
 
-  static std::size_t pile_of(const SortedKey& k, std::size_t depth) {
-    if (k.length <= depth) return 0;
-    return (k.head[depth / 8] >> (56 - 8 * (depth % 8)) & 0xFF) + 1;
+  // A zero byte in the prefix is where a shorter key has ended, or a NUL: only then
+  // does the key's length decide.
+  std::size_t pile_of(const SortedKey& k, std::size_t depth) const {
+    const std::uint64_t byte =
+        (depth < 8 ? k.head >> (56 - 8 * depth) : k.prefix_end() >> (24 - 8 * (depth - 8))) & 0xFF;
+    if (byte != 0) return byte + 1;
+    return table_.key(k.entry()).size() <= depth ? 0 : 1;
   }
 
   // Deals keys [first, last) into piles by the byte at `depth`; bounds[p] becomes
@@ -205,7 +211,7 @@ KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
           equals_start = i;
           ++distinct[part];
         }
-        const std::uint32_t entry = keys[i].entry;
+        const std::uint32_t entry = keys[i].entry();
         ranks.entries[entry] = ranked(static_cast<std::uint32_t>(equals_start), entry);
       }
     }
