@@ -30,8 +30,6 @@ constexpr std::size_t kPrefixBytes = 12;
 // for byte b.
 constexpr std::size_t kPiles = 257;
 using Bounds = std::array<std::size_t, kPiles + 1>;
-// Below this many keys one thread ranks them: starting the others costs more.
-constexpr std::size_t kShared = 16384;
 
 std::uint64_t big_endian(const unsigned char* bytes, std::size_t size) {
   std::uint64_t value = 0;
@@ -155,7 +153,7 @@ std::size_t share_start(std::size_t count, std::size_t share, std::size_t shares
 
 KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
   const std::size_t n = table.count();
-  const std::size_t shares = n < kShared ? 1 : workers.threads();
+  const std::size_t shares = workers.parts_for(n);
 
   // The keys are made straight into the piles of their first byte: each share of
   // the entries counts its keys by pile, then puts them in their places, the piles
@@ -188,7 +186,7 @@ KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
   // The piles are sorted and ranked apart, neighbouring piles of about the same
   // number of keys on each thread: equal keys are always on the same pile. Where
   // the keys share their first byte, one thread sorts them all.
-  const std::size_t parts = n < kShared ? 1 : 4 * workers.threads();
+  const std::size_t parts = workers.parts_for(n);
   std::vector<std::size_t> first_pile_of(parts + 1, kPiles);
   for (std::size_t part = 0, p = 0; part < parts; ++part) {
     while (p < kPiles && piles[p] < share_start(n, part, parts))
@@ -202,12 +200,13 @@ KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
     for (std::size_t p = first_pile_of[part]; p < first_pile_of[part + 1]; ++p) {
       const std::size_t first = piles[p];
       const std::size_t last = piles[p + 1];
-      if (p != 0) sorter.sort(first, last, 1);  // pile 0: the empty keys
+      // Pile 0 holds the empty keys: equal, and in order already.
+      if (p != 0) sorter.sort(first, last, 1);
       // A key's rank is the number of keys smaller than it: the place of the first
       // of its equals.
       std::size_t equals_start = first;
       for (std::size_t i = first; i < last; ++i) {
-        if (i == first || compare(table, keys[i - 1], keys[i]) != 0) {
+        if (i == first || (p != 0 && compare(table, keys[i - 1], keys[i]) != 0)) {
           equals_start = i;
           ++distinct[part];
         }

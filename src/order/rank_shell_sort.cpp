@@ -7,9 +7,6 @@ namespace kestrune {
 
 namespace {
 
-// Below this many entries one thread sorts them: starting the others costs more.
-constexpr std::size_t kShared = 16384;
-
 // The elements of a gap's chains, chain after chain: chain c holds the positions
 // c, c + gap, c + 2 gap ... in that order. The first n % gap chains are one longer.
 class ChainLayout {
@@ -136,7 +133,7 @@ void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers, Large
                       std::size_t moves_per_element) {
   const std::size_t n = entries.size();
   if (n < 2) return;
-  const std::size_t most_parts = n < kShared ? 1 : 4 * workers.threads();
+  const std::size_t most_parts = workers.parts_for(n);
   // Two layouts in turn: each pass reads the chains of the gap before from one and
   // writes its own to the other. Before the first pass each element is a chain of
   // its own, the layout of gap n.

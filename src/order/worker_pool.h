@@ -23,6 +23,10 @@ class WorkerPool {
   ~WorkerPool();
 
   std::size_t threads() const { return threads_; }
+  // How many parts to cut a job of `items` items into: one, where there are too
+  // few to be worth the threads' waking, else a few for each thread, so that one
+  // held up by the machine's other work holds up no one else.
+  std::size_t parts_for(std::size_t items) const { return items < 16384 ? 1 : 4 * threads_; }
 
   // Runs part(0) to part(parts - 1), shared among the threads, and returns when all
   // are done; the first exception of a part is thrown again here. Where no thread
