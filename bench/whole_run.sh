@@ -18,7 +18,7 @@
 #       sort, and the peak memory against 1.3 x the listing + 10 MB
 # With --also NAME=BINARY (repeated) other builds of kestrune are timed in the same
 # pairs too: an earlier one, or one without a mechanism, to see what it gains.
-# PAIRS=N sets the number of pairs (10).
+# PAIRS=N sets the number of pairs (10), BIG_PAIRS=N those at 1,000,000 entries (3).
 # Usage: bench/whole_run.sh [--smoke] [--only a,b,c,d] [--also NAME=BINARY]... [BUILD_DIR]
 #        (--smoke: tiny sizes, seconds; --only: the workloads named)
 set -euo pipefail
@@ -54,7 +54,7 @@ seed=20261222
 if [ $smoke = 1 ]; then
   a_entries=2000 b_areas=20 b_entries=30 pairs=1 big_pairs=1 d_sizes="1000 4000"
 else
-  a_entries=100000 b_areas=1000 b_entries=300 pairs=${PAIRS:-10} big_pairs=3 d_sizes="1000 10000 100000 1000000"
+  a_entries=100000 b_areas=1000 b_entries=300 pairs=${PAIRS:-10} big_pairs=${BIG_PAIRS:-3} d_sizes="1000 10000 100000 1000000"
 fi
 
 measure() { "$work/measure" "$@"; }  # prints "microseconds KiB"
