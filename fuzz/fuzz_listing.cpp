@@ -75,15 +75,14 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
   for (std::size_t i = 1; i < table.count(); ++i) {
     if (key_greater(keys[table.order()[i - 1]], keys[table.order()[i]])) std::abort();
   }
-  if (!std::ranges::equal(table.order(), test::reference_shell_sort(keys, key_greater))) {
-    std::abort();
-  }
+  const std::vector<std::uint32_t> reference = test::reference_shell_sort(keys, key_greater);
+  if (!std::ranges::equal(table.order(), reference)) std::abort();
   close_channels(rt.channels, {2, 3});
   // The new listing: the header lines, then the entries in that order.
   std::string written;
   for (const std::string& header : expected.headers)
     written += header + "\r\n";
-  for (const std::uint32_t entry : direct_order(keys))
+  for (const std::uint32_t entry : reference)
     written += expected.entries[entry] + "\r\n";
   if (platform.files.at(std::string("C:\\BBS\\") + upper_ascii(out)) != written) std::abort();
   return true;
