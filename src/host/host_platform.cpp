@@ -403,9 +403,9 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
   const std::string new_path = to.folder + "/" + name;
   const bool known = (from.symlink ? calls_.stat(old_path.c_str(), &st)
                                    : calls_.link_stat(old_path.c_str(), &st)) == 0;
-  const bool marked = known && !from.symlink && from.folder == to.folder &&
-                      calls_.set_xattr(old_path.c_str(), kLeftMark, from.existing.data(),
-                                       from.existing.size()) == 0;
+  const bool marked =
+      known && !from.symlink && from.folder == to.folder &&
+      calls_.set_xattr(old_path.c_str(), kLeftMark, from.existing.data(), from.existing.size()) == 0;
   const PlatformStatus moved = new_files_.move_noreplace(old_path, new_path);
   if (!moved.ok()) {
     if (marked) calls_.remove_xattr(old_path.c_str(), kLeftMark);
