@@ -255,8 +255,10 @@ class HostCalls {
   }
   int discard_typed_input(int fd) const { return again(&SystemCalls::discard_typed_input, fd); }
   const char* locale_codeset() const { return t_->locale_codeset(); }
-  void* map_memory(size_t length) const { return t_->map_memory(length); }
-  int unmap_memory(void* block, size_t length) const { return t_->unmap_memory(block, length); }
+  void* map_memory(size_t length) const { return again(&SystemCalls::map_memory, length); }
+  int unmap_memory(void* block, size_t length) const {
+    return again(&SystemCalls::unmap_memory, block, length);
+  }
 };
 
 }  // namespace kestrune
