@@ -181,7 +181,7 @@ class Checker {
   }
 
   Runtime& rt_;
-  EntryTable entries_;
+  EntryTable entries_{rt_.platform.large_memory()};
 };
 
 BoardCheck control_file_failure(RunError failure) {
