@@ -7,28 +7,16 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/markdown_table.h"
 #include "support/platform_failures.h"
 
 namespace kestrune {
 namespace {
 
-std::vector<std::string> cells_of(const std::string& row) {
-  std::vector<std::string> cells;
-  std::istringstream in(row);
-  std::string cell;
-  std::getline(in, cell, '|');  // before the first bar
-  while (std::getline(in, cell, '|')) {
-    const auto first = cell.find_first_not_of(' ');
-    const auto last = cell.find_last_not_of(' ');
-    cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
-  }
-  if (!cells.empty() && cells.back().empty()) cells.pop_back();
-  return cells;
-}
+using test::table_cells;
 
 TEST(FailureTable, MatchesTheTableOfTheHostMappingPage) {
   const std::map<std::string, FileOperation> columns = {
@@ -51,11 +39,11 @@ TEST(FailureTable, MatchesTheTableOfTheHostMappingPage) {
   std::size_t rows_seen = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("| failure |", 0) == 0) {
-      header = cells_of(line);
+      header = table_cells(line);
       continue;
     }
     if (header.empty() || line.rfind("| ", 0) != 0) continue;
-    const std::vector<std::string> cells = cells_of(line);
+    const std::vector<std::string> cells = table_cells(line);
     const auto row = rows.find(cells.front());
     if (row == rows.end()) continue;
     ++rows_seen;

@@ -11,7 +11,8 @@ namespace kestrune::test {
 // The cells of "| a | b |", each without the spaces around it.
 inline std::vector<std::string> table_cells(const std::string& row) {
   std::vector<std::string> cells;
-  std::istringstream in(row);
+  // Nothing after the last bar is a cell.
+  std::istringstream in(row.substr(0, row.find_last_not_of(" \r") + 1));
   std::string cell;
   std::getline(in, cell, '|');  // before the first bar
   while (std::getline(in, cell, '|')) {
