@@ -23,9 +23,9 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, int
   if (number < 1 || number > kMaxChannel) raise_run_error(err::kBadFileNameOrNumber);
   if (channels.find(number) != nullptr) raise_run_error(err::kFileAlreadyOpen);
   if (record_length == 0 || record_length < -1) raise_run_error(err::kIllegalFunctionCall);
-  const std::size_t block_size = record_length == kDefaultRecordLength
-                                     ? kTransferBlock
-                                     : static_cast<std::size_t>(record_length);
+  std::size_t block_size = record_length == kDefaultRecordLength
+                               ? kTransferBlock
+                               : static_cast<std::size_t>(record_length);
 
   if (mode != mode_number(ChannelMode::Input) && mode != mode_number(ChannelMode::Output)) {
     raise_run_error(err::kIllegalFunctionCall);
@@ -37,6 +37,12 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, int
   } else {
     ensure_not_open(channels, path.text);
     handle = open_output_file(platform, path.text);
+    // Blocks of 512 reach the file as they would one by one; where the platform takes
+    // larger pieces with the same outcome, the block holds as many of them.
+    if (record_length == kDefaultRecordLength) {
+      const std::size_t blocks = platform.largest_write(handle) / kTransferBlock;
+      if (blocks > 1) block_size = blocks * kTransferBlock;
+    }
   }
   OwnedFile file(platform, handle);
   try {

@@ -28,7 +28,8 @@ struct TextChannel {
         file(std::move(f)),
         full_name(std::move(full)),
         block(size + kScanSlack),
-        block_size(size) {}
+        block_size(size),
+        bytes(block.data()) {}
 
   int number;
   ChannelMode mode;
@@ -39,7 +40,12 @@ struct TextChannel {
   // scan may look at 16 bytes at a time from any position up to that NUL.
   std::vector<std::uint8_t> block;
   std::size_t block_size;
-  std::string line;  // input: the bytes of the line being read, kept for their memory
+  // Input: where the bytes being delivered lie, `fill` of them: the transfer block, or
+  // the file laid in memory by the platform (`view_wanted`), which stays until the
+  // file is closed. Scans stop at `fill` there too, without a NUL after it.
+  const std::uint8_t* bytes;
+  bool view_wanted = false;  // input: the first bytes are asked for as a view of the file
+  std::string line;          // input: the bytes of the line being read, kept for their memory
   std::size_t fill = 0;
   std::size_t position = 0;         // input: next byte to deliver
   bool at_end = false;              // input: the end of the text was met

@@ -1,7 +1,9 @@
 #include "files/text_input.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,8 +26,9 @@ constexpr std::uint8_t kComma = 44;
 constexpr std::uint8_t kQuote = 34;
 
 // How many bytes from `begin` on are none of CR, LF, Ctrl-Z and NUL. The scan
-// stops at the NUL after the bytes read; it may look at up to kScanSlack - 1 bytes
-// past that NUL, which the block has room for.
+// stops at the NUL after the bytes read into the block, or in the zeros after a view
+// of the file; it may look at up to kScanSlack - 1 bytes past them, which the block
+// and the view have room for. A view's count may go past its end: callers stop there.
 std::size_t plain_run(const char* begin) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
@@ -34,6 +37,9 @@ std::size_t plain_run(const char* begin) {
   const __m128i nul = _mm_setzero_si128();
   for (std::size_t n = 0;; n += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + n));
+    // All four are below 27: sixteen bytes without any such byte are passed at once.
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, ctrl_z), bytes);
+    if (_mm_movemask_epi8(low) == 0) continue;
     const __m128i special =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
                      _mm_or_si128(_mm_cmpeq_epi8(bytes, ctrl_z), _mm_cmpeq_epi8(bytes, nul)));
@@ -62,8 +68,8 @@ class Gathered {
   // their own, all at once; consumes exactly what the byte-by-byte rule would.
   void add_plain_run(TextChannel& channel) {
     if (channel.position >= channel.fill) return;
-    const char* begin = reinterpret_cast<const char*>(channel.block.data() + channel.position);
-    const std::size_t n = plain_run(begin);
+    const char* begin = reinterpret_cast<const char*>(channel.bytes + channel.position);
+    const std::size_t n = std::min(plain_run(begin), channel.fill - channel.position);
     const std::size_t room = kMaxReadLength - bytes_.size();
     if (n > room) {
       channel.position += room + 1;
@@ -110,20 +116,46 @@ void close_input_channel(ChannelTable& channels, int number) {
   raise_if_failed(FileOperation::Transfer, platform.close(handle));
 }
 
+void want_view(TextChannel& channel) {
+  channel.view_wanted = channel.fill == 0 && !channel.at_end;
+}
+
+std::span<const std::uint8_t> viewed_bytes(const TextChannel& channel) {
+  if (channel.bytes == channel.block.data()) return {};
+  return {channel.bytes, channel.fill};
+}
+
+// Takes the next bytes of the file into the channel: its view, the first time where
+// one is wanted and the platform gives it, else a block read.
+void refill(TextChannel& channel) {
+  Platform& platform = channel.file.platform();
+  if (std::exchange(channel.view_wanted, false)) {
+    const auto view =
+        raise_if_failed(FileOperation::Transfer, platform.view_rest(channel.file.get()));
+    if (!view.empty()) {
+      channel.bytes = view.data();
+      channel.fill = view.size();
+      channel.position = 0;
+      return;
+    }
+  }
+  const std::span<std::uint8_t> into(channel.block.data(), channel.block_size);
+  channel.fill = raise_if_failed(FileOperation::Transfer, platform.read(channel.file.get(), into));
+  channel.bytes = channel.block.data();
+  channel.block[channel.fill] = kNul;
+  channel.position = 0;
+}
+
 std::optional<std::uint8_t> next_byte(TextChannel& channel) {
   if (channel.at_end) return std::nullopt;
   if (channel.position >= channel.fill) {
-    const std::span<std::uint8_t> into(channel.block.data(), channel.block_size);
-    channel.fill = raise_if_failed(FileOperation::Transfer,
-                                   channel.file.platform().read(channel.file.get(), into));
-    channel.block[channel.fill] = kNul;
-    channel.position = 0;
+    refill(channel);
     if (channel.fill == 0) {
       channel.at_end = true;
       return std::nullopt;
     }
   }
-  const std::uint8_t byte = channel.block[channel.position++];
+  const std::uint8_t byte = channel.bytes[channel.position++];
   if (byte == kCtrlZ) {
     --channel.position;
     channel.at_end = true;
@@ -160,10 +192,10 @@ std::string_view read_line_in_place(TextChannel& channel, std::string& spare) {
   // Most lines lie whole in the block and end in CR LF with no byte of a rule of
   // its own before: such a line is taken where it is.
   if (!channel.at_end && channel.position < channel.fill) {
-    const char* begin = reinterpret_cast<const char*>(channel.block.data() + channel.position);
+    const char* begin = reinterpret_cast<const char*>(channel.bytes + channel.position);
     const std::size_t n = plain_run(begin);
     const std::size_t end = channel.position + n;
-    if (end + 1 < channel.fill && channel.block[end] == kCr && channel.block[end + 1] == kLf &&
+    if (end + 1 < channel.fill && channel.bytes[end] == kCr && channel.bytes[end + 1] == kLf &&
         n <= kMaxReadLength) {
       channel.position = end + 2;
       return {begin, n};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,14 @@ void close_input_channel(ChannelTable& channels, int number);
 // The input channel of that number: 52 when it is not open, `output_error` when
 // it is open for output.
 TextChannel& input_channel(const ChannelTable& channels, int number, std::uint16_t output_error);
+
+// Asks for the file's bytes to be delivered from where the platform lays them in
+// memory, where it does, rather than read block by block; only before anything was
+// read. A line read in place then lies in `viewed_bytes`, which stay until the file
+// is closed.
+void want_view(TextChannel& channel);
+// The bytes of the view being delivered from; empty when the channel reads blocks.
+std::span<const std::uint8_t> viewed_bytes(const TextChannel& channel);
 
 // The next byte of the text, or nothing at its end (the end of the file or its
 // first Ctrl-Z, which is never delivered).

@@ -17,6 +17,7 @@ constexpr std::uint64_t kLargestReserve = 8 * 1024 * 1024;
 
 PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
   if (read_position_ == buffer_.size()) {
+    if (view_cut()) return {0, status_from_errno(EIO)};
     buffer_.resize(kReadAhead);
     const ssize_t n = calls_.read(fd_, buffer_.data(), buffer_.size());
     if (n < 0) {
@@ -34,6 +35,26 @@ PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
   std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(read_position_), n, into.begin());
   read_position_ += n;
   return {n, {}};
+}
+
+std::span<const std::uint8_t> HostFile::view_all() {
+  if (view_ || new_file_ || read_offset_ != 0) return {};
+  struct stat st {};
+  if (calls_.fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
+  const auto length = static_cast<std::size_t>(st.st_size);
+  LaidView view(calls_, calls_.map_file(fd_, length), length);
+  if (!view || calls_.lseek(fd_, st.st_size, SEEK_SET) != st.st_size) return {};
+  view_ = std::move(view);
+  read_offset_ = length;
+  return view_.bytes();
+}
+
+bool HostFile::view_cut() const {
+  if (!view_) return false;
+  // A cut within the last page reads as zeros without a fault: the length tells.
+  struct stat st {};
+  return calls_.mapped_file_cut(view_.bytes().data()) || calls_.fstat(fd_, &st) != 0 ||
+         static_cast<std::uint64_t>(st.st_size) < view_.bytes().size();
 }
 
 PlatformResult<std::size_t> HostFile::write_at_once(std::span<const std::uint8_t> bytes) {

@@ -8,12 +8,44 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "host/system_calls.h"
 #include "platform/platform.h"
 
 namespace kestrune {
+
+// A file's bytes laid in memory (host/laid_files.h), given back when it goes.
+class LaidView {
+ public:
+  LaidView() = default;
+  LaidView(HostCalls calls, const void* bytes, std::size_t length)
+      : calls_(calls), bytes_(bytes), length_(length) {}
+  LaidView(LaidView&& other) noexcept
+      : calls_(other.calls_),
+        bytes_(std::exchange(other.bytes_, nullptr)),
+        length_(other.length_) {}
+  LaidView& operator=(LaidView&& other) noexcept {
+    std::swap(calls_, other.calls_);
+    std::swap(bytes_, other.bytes_);
+    std::swap(length_, other.length_);
+    return *this;
+  }
+  ~LaidView() {
+    if (bytes_ != nullptr) calls_.unmap_file(bytes_, length_);
+  }
+
+  explicit operator bool() const { return bytes_ != nullptr; }
+  std::span<const std::uint8_t> bytes() const {
+    return {static_cast<const std::uint8_t*>(bytes_), length_};
+  }
+
+ private:
+  HostCalls calls_;
+  const void* bytes_ = nullptr;
+  std::size_t length_ = 0;
+};
 
 class HostFile {
  public:
@@ -24,12 +56,22 @@ class HostFile {
   int fd() const { return fd_; }
 
   PlatformResult<std::size_t> read(std::span<std::uint8_t> into);
+  // Reading: the file's bytes laid in memory, from its start to its end as it stands,
+  // where nothing was read yet and it is an ordinary file; later reads go on from that
+  // end. Empty otherwise, or where it cannot be laid.
+  std::span<const std::uint8_t> view_all();
+  // Reading: whether the file lost bytes that its view holds since it was laid
+  // (another program cut it short): what the view gave can no longer be trusted.
+  bool view_cut() const;
   // Reading: where the file ended when a read last found its end, if one did. Bytes
   // beyond it came after: another program appended them.
   std::optional<std::uint64_t> end_found() const { return end_found_; }
   void take_end_found(std::uint64_t end) { end_found_ = end; }
   // An empty write cuts the file at the current position. Once the disk was found
-  // full, every write takes nothing.
+  // full, every write takes nothing. Pieces of up to kLargestWrite bytes are taken
+  // as pieces of 512 would be: the space for them is reserved first, and where it
+  // cannot be, a piece is written at once, as far as the disk takes it.
+  static constexpr std::size_t kLargestWrite = 64 * 1024;
   PlatformResult<std::size_t> write(std::span<const std::uint8_t> bytes);
   PlatformResult<std::uint64_t> seek_to_end();
   // Writes out what is gathered and cuts the file to the bytes written, giving back
@@ -47,6 +89,7 @@ class HostFile {
   int fd_;
   bool new_file_;
   std::vector<std::uint8_t> buffer_;
+  LaidView view_;
   std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver
   std::uint64_t read_offset_ = 0;  // reading: the bytes read from the file so far
   std::optional<std::uint64_t> end_found_;

@@ -270,10 +270,30 @@ PlatformResult<std::size_t> HostPlatform::read(FileHandle h, std::span<std::uint
   return open->file.read(into);
 }
 
+PlatformResult<std::span<const std::uint8_t>> HostPlatform::view_rest(FileHandle h) {
+  OpenFile* open = find(h);
+  if (open == nullptr || open->writing) return {{}, failed(FailureKind::AccessDenied)};
+  return {open->file.view_all(), {}};
+}
+
+// A file read through its view that lost bytes since (another program cut it short)
+// gave what can no longer be trusted: no new file takes a name while one is open.
+bool HostPlatform::a_view_was_cut() const {
+  for (const auto& [handle, open] : open_) {
+    if (!open.writing && open.file.view_cut()) return true;
+  }
+  return false;
+}
+
 PlatformResult<std::size_t> HostPlatform::write(FileHandle h, std::span<const std::uint8_t> bytes) {
   OpenFile* open = find(h);
   if (open == nullptr || !open->writing) return {0, failed(FailureKind::AccessDenied)};
   return open->file.write(bytes);
+}
+
+std::size_t HostPlatform::largest_write(FileHandle h) {
+  OpenFile* open = find(h);
+  return open != nullptr && open->writing ? HostFile::kLargestWrite : 512;
 }
 
 PlatformResult<std::uint64_t> HostPlatform::seek_to_end(FileHandle h) {
@@ -298,6 +318,7 @@ PlatformStatus HostPlatform::close(FileHandle h) {
     file.ends_with_line_end = open->file.ends_with_line_end();
     if (status.ok()) status = take_in_what_was_appended(h, file, false);
     if (status.ok() && calls_.fdatasync(h) != 0) status = errno_status();
+    if (status.ok() && a_view_was_cut()) status = status_from_errno(EIO);
     if (status.ok()) status = new_files_.give_name(h, file);
     if (status.ok()) {
       note_named(file);
@@ -403,9 +424,9 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
   const std::string new_path = to.folder + "/" + name;
   const bool known = (from.symlink ? calls_.stat(old_path.c_str(), &st)
                                    : calls_.link_stat(old_path.c_str(), &st)) == 0;
-  const bool marked =
-      known && !from.symlink && from.folder == to.folder &&
-      calls_.set_xattr(old_path.c_str(), kLeftMark, from.existing.data(), from.existing.size()) == 0;
+  const bool marked = known && !from.symlink && from.folder == to.folder &&
+                      calls_.set_xattr(old_path.c_str(), kLeftMark, from.existing.data(),
+                                       from.existing.size()) == 0;
   const PlatformStatus moved = new_files_.move_noreplace(old_path, new_path);
   if (!moved.ok()) {
     if (marked) calls_.remove_xattr(old_path.c_str(), kLeftMark);

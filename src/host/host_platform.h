@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/drive_map.h"
@@ -40,7 +41,9 @@ class HostPlatform : public Platform, public HostView {
   PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
   PlatformResult<FileHandle> create_file(std::string_view full_name) override;
   PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) override;
+  PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle h) override;
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
+  std::size_t largest_write(FileHandle h) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override;
@@ -77,7 +80,7 @@ class HostPlatform : public Platform, public HostView {
 
  private:
   struct OpenFile {
-    explicit OpenFile(HostFile f) : file(f) {}
+    explicit OpenFile(HostFile f) : file(std::move(f)) {}
     HostFile file;
     std::unique_ptr<NewFile> writing;  // null for a file open for reading
     dev_t device = 0;                  // reading: the file's device and inode
@@ -96,6 +99,7 @@ class HostPlatform : public Platform, public HostView {
                                     std::optional<FileAttributes>& keeps);
   std::optional<FileAttributes> attributes_left_at(const std::string& key);
   OpenFile* reading_of(const LeftName& left);
+  bool a_view_was_cut() const;
   PlatformStatus take_in_what_was_appended(int fd, NewFile& file, bool named);
   void note_named(const NewFile& file);
   void learn_left_name(const HostName& where, int fd, const struct stat& st);

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <string>
 
+#include "host/laid_files.h"
+
 namespace kestrune {
 
 namespace {
@@ -181,6 +183,9 @@ const SystemCalls& posix_system_calls() {
       .locale_codeset = locale_codeset,
       .map_memory = map_memory,
       .unmap_memory = ::munmap,
+      .map_file = lay_file,
+      .mapped_file_cut = laid_file_cut,
+      .unmap_file = unlay_file,
   };
   return calls;
 }

@@ -126,6 +126,13 @@ struct SystemCalls {
   // pages where the system has them; nullptr when it cannot be had.
   void* (*map_memory)(size_t length);
   int (*unmap_memory)(void* block, size_t length);
+  // The first `length` bytes of an open file in memory, read-only, followed by at
+  // least a page of zeros; nullptr when they cannot be had (host/laid_files.h).
+  const void* (*map_file)(int fd, size_t length);
+  // Whether bytes of a mapped file were lost since it was mapped: another program
+  // cut it short, and the lost pages now read as zeros.
+  bool (*mapped_file_cut)(const void* view);
+  int (*unmap_file)(const void* view, size_t length);
 };
 
 // The calls of the running system.
@@ -179,6 +186,9 @@ class HostCalls {
     return again(&SystemCalls::start_writeback, fd, offset, length);
   }
   int fsync(int fd) const { return again(&SystemCalls::fsync, fd); }
+  const void* map_file(int fd, size_t length) const { return t_->map_file(fd, length); }
+  bool mapped_file_cut(const void* view) const { return t_->mapped_file_cut(view); }
+  int unmap_file(const void* view, size_t length) const { return t_->unmap_file(view, length); }
   int sync_file_system(int fd) const { return again(&SystemCalls::sync_file_system, fd); }
   int set_lock(int fd, struct flock* lock) const { return again(&SystemCalls::set_lock, fd, lock); }
   int lock_exclusive(int fd) const { return again(&SystemCalls::lock_exclusive, fd); }

@@ -1,6 +1,7 @@
 #include "listing/listing_reader.h"
 
 #include <string>
+#include <utility>
 
 #include "errors/run_error.h"
 #include "files/text_input.h"
@@ -36,8 +37,12 @@ void read_listing(Runtime& rt, int input, PassThroughLines& pass_through, EntryT
   table.start_listing();
   rt.performing(at::ReaderEndOfFile);
   TextChannel& backup = input_channel(rt.channels, input, err::kBadFileMode);
+  // Where the platform lays the file in memory, the texts stay where they lie there.
+  want_view(backup);
   std::string spare;
+  bool viewed = false;
   while (!end_of_file(backup)) {
+    if (!std::exchange(viewed, true)) table.keep_texts_in(viewed_bytes(backup));
     rt.performing(at::ReaderReadLine);
     const std::string_view line = read_line_in_place(backup, spare);
     switch (classify_line(line)) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "order/text_arena.h"
@@ -35,13 +36,17 @@ class EntryTable {
     return {texts_.at(entries_[i].text), entries_[i].key_length};
   }
 
+  // Texts that lie in `lasting`, bytes that stay as they are until the listing is
+  // written (the file laid in memory), are kept there instead of copied.
+  void keep_texts_in(std::span<const std::uint8_t> lasting);
   // A new entry with the line as its text and an empty key. A text is never longer
   // than the longest string.
   void add_entry(std::string_view line);
   // The key of the newest entry: the first `length` bytes of its text.
   void set_newest_key(std::size_t length);
   std::size_t newest_text_size() const { return entries_.back().length; }
-  // Appends CR LF and the line to the newest entry's text.
+  // Appends CR LF and the line to the newest entry's text; where the line follows the
+  // text in the lasting bytes after CR LF, the text grows where it lies.
   void extend_newest(std::string_view line);
   void empty_keys();
 

@@ -95,9 +95,19 @@ class Platform {
   virtual PlatformResult<FileHandle> create_file(std::string_view full_name) = 0;
   /// Up to `into.size()` bytes from the current position; 0 at the end of the file.
   virtual PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) = 0;
+  /// The rest of a file opened for reading, from the current position to its end as
+  /// it stands, in memory that stays readable until the handle is closed, with at
+  /// least 16 readable bytes after it; later reads go on from that end. Empty where
+  /// the platform does not lay the file in memory: the caller reads it instead.
+  virtual PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle) { return {}; }
   /// The count written; fewer than given means the disk is full. An empty write cuts
   /// the file at the current position.
   virtual PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) = 0;
+  /// The most bytes that one `write` to a file opened for writing may hand over with
+  /// the outcome of handing them over in pieces of 512: where the platform gathers the
+  /// pieces anyway, and on a full disk takes as many bytes of a larger piece as the
+  /// pieces of 512 would have reached. 512 where it does not.
+  virtual std::size_t largest_write(FileHandle) { return 512; }
   /// Moves to the end of the file and gives that position.
   virtual PlatformResult<std::uint64_t> seek_to_end(FileHandle h) = 0;
   /// Frees the handle; a file opened for writing is on the disk, complete, and takes
