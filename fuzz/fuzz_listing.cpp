@@ -91,8 +91,11 @@ bool sort_listing(kestrune::test::MemoryPlatform& platform, const char* in, cons
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  for (const bool lf_ends_lines : {false, true}) {
+  // Read through blocks and through a view of the file, with and without LF line ends.
+  for (const int way : {0, 1, 2, 3}) {
+    const bool lf_ends_lines = (way & 1) != 0;
     kestrune::test::MemoryPlatform platform;
+    platform.gives_views = (way & 2) != 0;
     platform.files["C:\\BBS\\FILES.BAK"] = input;
     if (!sort_listing(platform, "files.bak", "files.bbs", input, lf_ends_lines)) continue;
     if (!lf_ends_lines && input.find('\n') != std::string::npos) continue;

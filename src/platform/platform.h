@@ -96,9 +96,10 @@ class Platform {
   /// Up to `into.size()` bytes from the current position; 0 at the end of the file.
   virtual PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) = 0;
   /// The rest of a file opened for reading, from the current position to its end as
-  /// it stands, in memory that stays readable until the handle is closed, with at
-  /// least 16 readable bytes after it; later reads go on from that end. Empty where
-  /// the platform does not lay the file in memory: the caller reads it instead.
+  /// it stands, in memory that stays readable until the handle is closed; later reads
+  /// go on from that end. After it lie what was appended to the file since, if
+  /// anything, then at least 16 zero bytes. Empty where the platform does not lay the
+  /// file in memory: the caller reads it instead.
   virtual PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle) { return {}; }
   /// The count written; fewer than given means the disk is full. An empty write cuts
   /// the file at the current position.

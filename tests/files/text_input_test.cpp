@@ -16,6 +16,7 @@
 #include "files/opening_and_closing.h"
 #include "platform/bytes.h"
 #include "support/line_rules.h"
+#include "support/memory_platform.h"
 #include "support/platform_failures.h"
 #include "support/test_support.h"
 
@@ -35,14 +36,17 @@ using test::code_of;
 using test::lines_by_the_rules;
 
 // The lines of channel 1, read until the end-of-file test is true.
-std::vector<std::string> read_every_line(Runtime& rt) {
+std::vector<std::string> read_every_line(const ChannelTable& channels) {
   std::vector<std::string> lines;
-  while (end_of_file(rt.channels, 1) == 0) {
+  while (end_of_file(channels, 1) == 0) {
     std::string line;
-    read_line(rt.channels, 1, line);
+    read_line(channels, 1, line);
     lines.push_back(line);
   }
   return lines;
+}
+std::vector<std::string> read_every_line(Runtime& rt) {
+  return read_every_line(rt.channels);
 }
 
 TEST(TextInputTest, ReadLineSplitsTheBytesIntoLines) {
@@ -123,10 +127,23 @@ TEST(TextInputTest, ReadLineFollowsTheRulesOnRandomTexts) {
     if (round % 2 == 0) std::erase(text, '\x1A');
     const bool lf_ends_lines = round % 3 == 0;
     SCOPED_TRACE(printable(text));
-    OpenBoard b(text);
-    b.rt.channels.find(1)->lf_ends_lines = lf_ends_lines;
-    const std::vector<std::string> lines = read_every_line(b.rt);
-    ASSERT_EQ(lines, lines_by_the_rules(text, lf_ends_lines));
+    const std::vector<std::string> expected = lines_by_the_rules(text, lf_ends_lines);
+    // Block by block, from the host's view of the file, and from a view followed by
+    // bytes appended since, which the lines must not take in.
+    for (const bool viewed : {false, true}) {
+      OpenBoard b(text);
+      b.rt.channels.find(1)->lf_ends_lines = lf_ends_lines;
+      if (viewed) want_view(*b.rt.channels.find(1));
+      ASSERT_EQ(read_every_line(b.rt), expected) << (viewed ? "host view" : "blocks");
+    }
+    test::MemoryPlatform memory;
+    memory.gives_views = true;
+    memory.files["C:\\IN.TXT"] = text;
+    ChannelTable channels(memory);
+    channels.set_lf_ends_lines(lf_ends_lines);
+    open_channel(channels, "C:\\IN.TXT", 1, -1, 1);
+    want_view(*channels.find(1));
+    ASSERT_EQ(read_every_line(channels), expected) << "view with bytes after it";
   }
 }
 

@@ -38,11 +38,12 @@ ReadResult read_backup(const TempFolder& board, BoardRuntime& b, EntryTable& tab
   open_channel(b.rt.channels, "files.bak", 2, -1, 1);
   open_channel(b.rt.channels, "files.bbs", 3, -1, 2);
   read_listing(b.rt, 2, 3, table);
-  close_channels(b.rt.channels, {2, 3});
+  // The texts may lie in the backup's view, which goes with its channel.
   ReadResult result;
   for (std::size_t i = 0; i < table.count(); ++i) {
     result.entries.push_back({std::string(table.text(i)), std::string(table.key(i))});
   }
+  close_channels(b.rt.channels, {2, 3});
   result.written = board.read("files.bbs");
   return result;
 }

@@ -27,6 +27,11 @@ PlatformResult<std::size_t> FaultyPlatform::read(FileHandle h, std::span<std::ui
   return inner_.read(h, into);
 }
 
+PlatformResult<std::span<const std::uint8_t>> FaultyPlatform::view_rest(FileHandle h) {
+  if (const PlannedFailure* f = planned(PlatformCall::ViewRest)) return {{}, f->status};
+  return inner_.view_rest(h);
+}
+
 PlatformResult<std::size_t> FaultyPlatform::write(FileHandle h,
                                                   std::span<const std::uint8_t> bytes) {
   if (const PlannedFailure* f = planned(PlatformCall::Write)) {

@@ -16,6 +16,7 @@ enum class PlatformCall : std::uint8_t {
   OpenFile,
   CreateFile,
   Read,
+  ViewRest,
   Write,
   SeekToEnd,
   Close,
@@ -56,6 +57,7 @@ class FaultyPlatform : public Platform {
   PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
   PlatformResult<FileHandle> create_file(std::string_view full_name) override;
   PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) override;
+  PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle h) override;
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;

@@ -8,7 +8,7 @@ PlatformResult<FileHandle> MemoryPlatform::open_file(std::string_view full_name,
   if (!files.count(std::string(full_name))) {
     return {kNoHandle, PlatformStatus::failed(FailureKind::FileNotFound)};
   }
-  open_[next_handle_] = Open{std::string(full_name)};
+  open_[next_handle_] = Open{std::string(full_name), 0, {}};
   return {next_handle_++, {}};
 }
 
@@ -24,6 +24,16 @@ PlatformResult<std::size_t> MemoryPlatform::read(FileHandle h, std::span<std::ui
   std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(f.position), n, into.begin());
   f.position += n;
   return {n, {}};
+}
+
+PlatformResult<std::span<const std::uint8_t>> MemoryPlatform::view_rest(FileHandle h) {
+  Open& f = open_.at(h);
+  const std::string& data = files[f.name];
+  if (!gives_views || !f.view.empty() || f.position >= data.size()) return {};
+  const std::size_t length = data.size() - f.position;
+  f.view = data.substr(f.position) + "appended later\r\n" + std::string(16, '\0');
+  f.position = data.size();
+  return {{reinterpret_cast<const std::uint8_t*>(f.view.data()), length}, {}};
 }
 
 PlatformResult<std::size_t> MemoryPlatform::write(FileHandle h,

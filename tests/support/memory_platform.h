@@ -12,10 +12,14 @@ namespace kestrune::test {
 class MemoryPlatform : public Platform {
  public:
   std::map<std::string, std::string> files;  // FullPath text -> contents
+  // Whether a file is given as a view (followed by bytes "appended" since, which the
+  // file does not hold, and zeros), as the host does, rather than only read.
+  bool gives_views = false;
 
   PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
   PlatformResult<FileHandle> create_file(std::string_view full_name) override;
   PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) override;
+  PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle h) override;
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
@@ -50,6 +54,7 @@ class MemoryPlatform : public Platform {
   struct Open {
     std::string name;
     std::size_t position = 0;
+    std::string view;  // the bytes of its view, which stay until it is closed
   };
   std::map<FileHandle, Open> open_;
   FileHandle next_handle_ = 5;
