@@ -318,7 +318,10 @@ PlatformStatus HostPlatform::close(FileHandle h) {
     file.ends_with_line_end = open->file.ends_with_line_end();
     if (status.ok()) status = take_in_what_was_appended(h, file, false);
     if (status.ok() && calls_.fdatasync(h) != 0) status = errno_status();
-    if (status.ok() && a_view_was_cut()) status = status_from_errno(EIO);
+    if (status.ok() && a_view_was_cut()) {
+      read_file_cut_ = true;
+      status = status_from_errno(EIO);
+    }
     if (status.ok()) status = new_files_.give_name(h, file);
     if (status.ok()) {
       note_named(file);

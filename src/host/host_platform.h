@@ -57,6 +57,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) override;
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return owners_kept_; }
+  bool a_read_file_was_cut() override { return read_file_cut_; }
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
@@ -120,6 +121,7 @@ class HostPlatform : public Platform, public HostView {
   std::map<std::string, LeftName> left_;   // by the FullPath key it left
   std::set<std::string> named_;            // the FullPath keys new files took
   bool owners_kept_ = true;
+  bool read_file_cut_ = false;  // a close failed for a view of a file cut short
 };
 
 }  // namespace kestrune

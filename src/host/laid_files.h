@@ -1,6 +1,6 @@
 // Files laid in memory for reading, read-only, guarded against being cut short while
 // they lie there. These are the real calls behind the system-call table's map_file,
-// file_memory_cut and unmap_file.
+// mapped_file_cut and unmap_file.
 //
 // A mapped file that another program cuts short makes every later access beyond its
 // new end raise SIGBUS, which would end the run half-way. While a file lies here, a

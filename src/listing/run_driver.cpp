@@ -214,7 +214,12 @@ class RunDriver {
       counts_.count_order(entries_);
     });
     step(at::CloseAreaChannels, [&] {
-      close_channels(rt_.channels, {kBackupChannel, kListingChannel});
+      try {
+        close_channels(rt_.channels, {kBackupChannel, kListingChannel});
+      } catch (const RunError&) {
+        warn_of_a_backup_cut_short();
+        throw;
+      }
       area_ = {};
       tell([&](RunObserver& o) { o.area_sorted(names_, counts_); });
       warn_of_an_owner_not_kept();
@@ -266,6 +271,20 @@ class RunDriver {
          names_.listing_path +
          " meanwhile; the backup's lines are kept in it and sorted with the"
          " new ones");
+  }
+
+  // Another program cut the backup short while the run read it: the new listing, made
+  // from what was read, is not named.
+  void warn_of_a_backup_cut_short() {
+    if (!rt_.platform.a_read_file_was_cut()) return;
+    warn("kestrune: error: " + names_.backup_path +
+         " was cut short by another program while this run read it, so nothing read from"
+         " it is kept and " +
+         names_.listing_path +
+         " gets back what that program left; find the program that cuts the area's"
+         " listings, check " +
+         names_.listing_path + " (put back lines that are gone from a copy) and run again");
+    failure_explained_ = true;
   }
 
   // Said once a run: the upload processor may no longer add to a listing that belongs

@@ -109,6 +109,9 @@ class Platform {
   /// pieces anyway, and on a full disk takes as many bytes of a larger piece as the
   /// pieces of 512 would have reached. 512 where it does not.
   virtual std::size_t largest_write(FileHandle) { return 512; }
+  /// Whether a close failed because a file read through its view was cut short by
+  /// another program meanwhile, so that what the view gave could not be trusted.
+  virtual bool a_read_file_was_cut() { return false; }
   /// Moves to the end of the file and gives that position.
   virtual PlatformResult<std::uint64_t> seek_to_end(FileHandle h) = 0;
   /// Frees the handle; a file opened for writing is on the disk, complete, and takes

@@ -80,6 +80,22 @@ TEST(TextOutputTest, BytesReachTheFileIn512BytePieces) {
 
 // A line with its CR LF: wherever in the line end the block fills, it is written
 // out only when a further byte comes.
+TEST(TextOutputTest, APlatformThatTakesLargerPiecesGetsWholeBlocksOf512InOne) {
+  for (const std::size_t largest : {std::size_t{2048}, std::size_t{2100}}) {
+    SCOPED_TRACE(largest);
+    TempFolder board;
+    BoardRuntime runtime{board};
+    runtime.platform.set_largest_write(largest);
+    open_channel(runtime.rt.channels, "out.txt", 3, -1, kOutput);
+    select_output(runtime.rt.channels, 3);
+    const std::string text = counting(5000);
+    write_to_selected(runtime.rt.channels, text, false);
+    close_channels(runtime.rt.channels, {3});
+    EXPECT_EQ(runtime.platform.write_sizes(), (Sizes{0, 2048, 2048, 904}));
+    EXPECT_EQ(board.read("out.txt"), text);
+  }
+}
+
 TEST(TextOutputTest, LineEndsOnBothSidesOfTheBlockBound) {
   for (const std::size_t length : {509u, 510u, 511u, 512u, 513u}) {
     SCOPED_TRACE(length);

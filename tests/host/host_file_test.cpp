@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "support/scripted_system_calls.h"
 
@@ -58,6 +59,37 @@ TEST_F(HostFileTest, AFullDiskGivesTheShortCountAndNoFailure) {
   EXPECT_EQ(written.value, 100u);
   EXPECT_EQ(written.status.fault, DeviceFault::GeneralFailure);
   host.discard(created.value);
+}
+
+TEST_F(HostFileTest, ALargePieceOnANearlyFullDiskTakesWhatPiecesOf512Would) {
+  const std::string text(HostFile::kLargestWrite, 'x');
+  // The bytes a nearly full disk takes of the text as one piece, or as pieces of 512
+  // until one is short; and the bytes the closed file then holds.
+  const auto taken = [&](std::size_t piece, ssize_t room) {
+    g_script = {};
+    g_script.reserve_errno = ENOSPC;
+    const auto created = host.create_file("C:\\OUT.TXT");
+    EXPECT_TRUE(created.ok());
+    g_script.write_limit = room;
+    g_script.write_errno = ENOSPC;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      const auto written = host.write(created.value, bytes_of(text.substr(at, piece)));
+      EXPECT_TRUE(written.ok());
+      count += written.value;
+      if (written.value < piece) break;
+    }
+    g_script.write_limit = -1;
+    EXPECT_TRUE(host.close(created.value).ok());
+    return std::make_pair(count, board.read("out.txt").size());
+  };
+  for (const ssize_t room : {1, 511, 512, 4000, 40000}) {
+    SCOPED_TRACE(room);
+    const auto in_one = taken(text.size(), room);
+    EXPECT_EQ(in_one, taken(512, room));
+    EXPECT_EQ(in_one.first, static_cast<std::size_t>(room));
+    EXPECT_EQ(in_one.second, static_cast<std::size_t>(room));
+  }
 }
 
 TEST_F(HostFileTest, AReservationThatFailsPartWayLeavesNoBytesBeyondTheWrittenOnes) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -353,6 +354,52 @@ TEST(HostPlatform, AHoldForReadingSharesWithReadersButNotWithARun) {
   EXPECT_EQ(late_check->hold_for_reading(late_file).kind, FailureKind::SharingViolation);
   late_check->close(late_file);
   run->close(run_file);
+}
+
+TEST(HostPlatform, AViewHoldsTheFileAsItStoodAndReadsGoOnFromItsEnd) {
+  TempFolder board;
+  const std::string listing(10000, 'x');
+  board.write("files.bak", listing);
+  const std::string root = board.path().string();
+  HostPlatform p({{'C', root}}, root);
+  const auto opened = p.open_file("C:\\FILES.BAK", OpenAccess::ReadOnly);
+  ASSERT_TRUE(opened.ok());
+  const auto view = p.view_rest(opened.value);
+  ASSERT_TRUE(view.ok());
+  EXPECT_EQ(std::string(view.value.begin(), view.value.end()), listing);
+  EXPECT_TRUE(p.view_rest(opened.value).value.empty()) << "the file is laid once";
+  // Bytes another program appends come from the reads that follow.
+  std::ofstream(board.path() / "files.bak", std::ios::app) << "AFTER.ZIP  uploaded meanwhile\r\n";
+  std::string after(100, '\0');
+  const auto read =
+      p.read(opened.value, std::span(reinterpret_cast<std::uint8_t*>(after.data()), 100));
+  EXPECT_EQ(after.substr(0, read.value), "AFTER.ZIP  uploaded meanwhile\r\n");
+  EXPECT_TRUE(p.close(opened.value).ok());
+}
+
+TEST(HostPlatform, NoNewFileTakesANameWhileAViewOfAFileCutShortIsOpen) {
+  // Cut by a page and more (its lost pages fault) or by a byte (it reads as zeros).
+  for (const std::size_t cut_to : {std::size_t{0}, std::size_t{9999}}) {
+    SCOPED_TRACE(cut_to);
+    TempFolder board;
+    board.write("files.bak", std::string(10000, 'x'));
+    const std::string root = board.path().string();
+    HostPlatform p({{'C', root}}, root);
+    const auto backup = p.open_file("C:\\FILES.BAK", OpenAccess::ReadOnly);
+    ASSERT_TRUE(backup.ok());
+    const auto view = p.view_rest(backup.value);
+    ASSERT_EQ(view.value.size(), 10000u);
+    const auto listing = p.create_file("C:\\FILES.BBS");
+    ASSERT_TRUE(listing.ok());
+    ASSERT_EQ(p.write(listing.value, view.value.first(512)).value, 512u);
+    fs::resize_file(board.path() / "files.bak", cut_to);
+    const std::size_t zeros =
+        static_cast<std::size_t>(std::count(view.value.begin(), view.value.end(), std::uint8_t{0}));
+    EXPECT_EQ(zeros, 10000 - cut_to) << "the lost bytes read as zeros, without a fault";
+    EXPECT_FALSE(p.close(listing.value).ok());
+    EXPECT_FALSE(board.exists("files.bbs"));
+    EXPECT_TRUE(p.close(backup.value).ok());
+  }
 }
 
 TEST(HostPlatform, AttributesTellWhatANameIsAndChangeNothing) {

@@ -53,6 +53,8 @@ class FaultyPlatform : public Platform {
   // The size of every write that reached the wrapped platform, in order.
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
   void set_version(DosVersion v) { version_ = v; }
+  // The largest piece it says it takes at once: 512, as a disk of the time, unless set.
+  void set_largest_write(std::size_t bytes) { largest_write_ = bytes; }
 
   PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
   PlatformResult<FileHandle> create_file(std::string_view full_name) override;
@@ -72,6 +74,7 @@ class FaultyPlatform : public Platform {
   PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) override;
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return inner_.owners_kept(); }
+  bool a_read_file_was_cut() override { return inner_.a_read_file_was_cut(); }
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
@@ -80,6 +83,7 @@ class FaultyPlatform : public Platform {
   PlatformResult<std::string> current_directory(char drive) override;
   bool is_console(StandardStream stream) override { return inner_.is_console(stream); }
   DosVersion version() override { return version_ ? *version_ : inner_.version(); }
+  std::size_t largest_write(FileHandle) override { return largest_write_; }
 
  private:
   // Counts the call and returns the failure planned for it, if any.
@@ -90,6 +94,7 @@ class FaultyPlatform : public Platform {
   std::array<int, static_cast<std::size_t>(PlatformCall::kCount)> counts_{};
   std::vector<std::size_t> write_sizes_;
   std::optional<DosVersion> version_;
+  std::size_t largest_write_ = 512;
 };
 
 }  // namespace kestrune

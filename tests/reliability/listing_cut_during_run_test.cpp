@@ -1,0 +1,66 @@
+// A whole run while another program cuts the area's listing short (`: > files.bak`,
+// `truncate`) after the run has read it: the run does not end on the lost bytes, the
+// new listing made from what was read never takes the name, the operator is told
+// why, and the area keeps what the other program left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/host_platform.h"
+#include "reliability/sweep_board.h"
+#include "runtime/warnings.h"
+#include "support/hooked_system_calls.h"
+#include "support/temp_folder.h"
+
+namespace kestrune {
+namespace {
+
+using test::TempFolder;
+namespace fs = std::filesystem;
+
+fs::path g_backup;
+std::uintmax_t g_cut_to = 0;
+bool g_cut = false;
+
+// Cuts the backup short when the new listing is flushed, before it takes its name.
+void cut_the_backup_at_the_flush(std::string_view call) {
+  if (call != "fdatasync" || g_cut || !fs::exists(g_backup)) return;
+  fs::resize_file(g_backup, g_cut_to);
+  g_cut = true;
+}
+
+struct RecordedWarnings : Warnings {
+  void warn(std::string_view line) override { lines += std::string(line) + "\n"; }
+  std::string lines;
+};
+
+TEST(ListingCutDuringARun, TheNewListingIsNotMadeFromWhatWasLost) {
+  std::string listing = " The utilities area\r\n";
+  for (int i = 0; i < 600; ++i)
+    listing += "U" + std::to_string(999 - i) + ".ZIP  a tool of many pages\r\n";
+  // By many pages (their loss faults) or by a few bytes (the last page reads zeros).
+  for (const std::uintmax_t cut_to : {std::uintmax_t{100}, listing.size() - 3}) {
+    SCOPED_TRACE(cut_to);
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+    board.write("area/files.bbs", listing);
+    g_backup = board.path() / "area/files.bak";
+    g_cut_to = cut_to;
+    g_cut = false;
+    const SystemCalls calls = test::hooked_system_calls(cut_the_backup_at_the_flush);
+    HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
+    RecordedWarnings warnings;
+    const std::string screen = test::run_in_process(host, &warnings);
+    ASSERT_TRUE(g_cut);
+    EXPECT_NE(screen.find("Device I/O error"), std::string::npos) << screen;
+    EXPECT_NE(warnings.lines.find("files.bak was cut short by another program"), std::string::npos)
+        << warnings.lines;
+    // What the other program left is the area's listing again, as it left it.
+    EXPECT_EQ(board.read("area/files.bbs"), listing.substr(0, cut_to));
+    EXPECT_EQ(board.list("area"), (std::vector<std::string>{"files.bbs"}));
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
