@@ -1,7 +1,6 @@
 // The host's memory for a listing's large tables: a block of a megabyte or more is
-// mapped straight from the system in whole huge pages (2 MiB), advised to be backed
-// by them, so that the kernel places it on a huge-page boundary; smaller blocks
-// come from the heap.
+// mapped straight from the system, and given back to it when it goes; smaller
+// blocks come from the heap.
 #pragma once
 
 #include <cstddef>

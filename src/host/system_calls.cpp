@@ -120,10 +120,7 @@ const char* locale_codeset() {
 
 void* map_memory(size_t length) {
   void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
-  // Only advice: where the kernel has no huge pages to give, small ones do.
-  ::madvise(block, length, MADV_HUGEPAGE);
-  return block;
+  return block == MAP_FAILED ? nullptr : block;
 }
 
 }  // namespace

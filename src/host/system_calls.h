@@ -122,8 +122,7 @@ struct SystemCalls {
   const char* (*locale_codeset)();
 
   // Memory.
-  // mmap of `length` bytes of fresh private memory, advised to be backed by huge
-  // pages where the system has them; nullptr when it cannot be had.
+  // mmap of `length` bytes of fresh private memory; nullptr when it cannot be had.
   void* (*map_memory)(size_t length);
   int (*unmap_memory)(void* block, size_t length);
   // The first `length` bytes of an open file in memory, read-only, followed by at

@@ -1,6 +1,6 @@
 // The texts of one listing's entries. A text that lies in bytes which stay as they
 // are until the listing is written (the file laid in memory) is kept where it lies;
-// any other is copied, back to back with the others, into chunks of one huge page,
+// any other is copied, back to back with the others, into chunks of 2 MiB,
 // each text whole in one chunk. Storing a text never moves the texts stored before
 // it. A text is found again by its place, 32 bits: the number of a window of 2 MiB
 // (a chunk, or a stretch of the lasting bytes) and where in it the text starts.

@@ -1,7 +1,7 @@
 // Memory for the large tables of a listing: its texts, its entry records and the
 // ordering's work. The platform decides where it comes from: the host takes large
-// blocks straight from the system and asks for huge pages, so that a 10 MB listing
-// costs a few dozen page faults instead of thousands; elsewhere it is the heap.
+// blocks straight from the system and gives them back as they go; elsewhere it is
+// the heap.
 #pragma once
 
 #include <cstddef>

@@ -13,7 +13,7 @@ namespace kestrune::test {
 
 inline void expect_blocks_and_vectors_work(LargeMemory& memory) {
   // Sizes on both sides of the point where the host maps blocks from the system,
-  // and ones that are not whole huge pages.
+  // and ones that are not whole pages.
   for (const std::size_t size : {std::size_t{1}, (std::size_t{1} << 20) - 1, std::size_t{1} << 20,
                                  (std::size_t{2} << 20) + 1, std::size_t{5} << 20}) {
     LargeBlock block(memory, size);
