@@ -1,5 +1,5 @@
-// The host's large memory: blocks mapped from the system hold their bytes; memory the system cannot
-// give is a lack of memory.
+// The host's large memory: blocks mapped from the system hold their bytes; memory
+// the system cannot give is a lack of memory.
 #include "host/host_large_memory.h"
 
 #include <gtest/gtest.h>
