@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,17 +110,9 @@ void BM_ReferenceCopy512(benchmark::State& state) {
 BENCHMARK(BM_ReferenceCopy512)->Unit(benchmark::kMicrosecond);
 
 // The keys of the ordering benchmarks, by kind.
-enum Kind {
-  kRealistic,
-  kDistinct,
-  kHalfDuplicates,
-  kFewKeys,
-  kSortedDuplicates,
-  kAlternating,
-  kHalfBlank
-};
-const char* const kKindNames[] = {"realistic",         "distinct",    "half_duplicates", "few_keys",
-                                  "sorted_duplicates", "alternating", "half_blank"};
+enum Kind { kRealistic, kDistinct, kHalfDuplicates, kFewKeys, kSortedDuplicates, kAlternating };
+const char* const kKindNames[] = {"realistic", "distinct",          "half_duplicates",
+                                  "few_keys",  "sorted_duplicates", "alternating"};
 
 std::vector<std::string> make_keys(Kind kind, std::size_t n) {
   std::mt19937_64 rng(7);
@@ -152,9 +143,6 @@ std::vector<std::string> make_keys(Kind kind, std::size_t n) {
       case kAlternating:  // the large keys on even places, the small on odd ones
         keys[i] = std::string(1, i % 2 == 0 ? 'B' : 'A') + std::to_string(rng() % 8);
         break;
-      case kHalfBlank:  // realistic names, every other entry a blank line (the empty key)
-        keys[i] = i % 2 == 1 ? "" : name() + std::to_string(i % 10);
-        break;
     }
   }
   return keys;
@@ -182,7 +170,7 @@ void BM_OrderEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderEntries)
     ->ArgsProduct({{kRealistic, kDistinct, kHalfDuplicates, kFewKeys, kSortedDuplicates,
-                    kAlternating, kHalfBlank},
+                    kAlternating},
                    {1000, 100000, 1000000}})
     ->Unit(benchmark::kMillisecond);
 
@@ -198,50 +186,57 @@ void BM_RankKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_RankKeys)->ArgsProduct({{100000, 1000000}, {1, 0}})->Unit(benchmark::kMillisecond);
 
-// The sort on ranks alone.
+// The sort on ranks alone, on one thread or several.
 void BM_ShellSortRanks(benchmark::State& state) {
   const auto kind = static_cast<Kind>(state.range(0));
   const auto n = static_cast<std::size_t>(state.range(1));
-  state.SetLabel(kKindNames[kind]);
+  state.SetLabel(std::string(kKindNames[kind]) + (state.range(2) == 1 ? ", one thread" : ""));
   EntryTable table;
   fill(table, make_keys(kind, n));
-  WorkerPool workers;
+  WorkerPool workers(static_cast<std::size_t>(state.range(2)));
   const KeyRanks ranks = rank_keys(table, workers);
-  std::vector<std::uint32_t> order(n);
+  const std::vector<RankedEntry> start(ranks.entries.begin(), ranks.entries.end());
+  std::vector<RankedEntry> entries;
   for (auto _ : state) {
-    shell_sort_ranks(ranks.entries, order);
-    benchmark::DoNotOptimize(order.data());
+    state.PauseTiming();
+    entries = start;
+    state.ResumeTiming();
+    shell_sort_ranks(entries, workers);
+    benchmark::DoNotOptimize(entries.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_ShellSortRanks)
-    ->ArgsProduct({{kRealistic, kHalfDuplicates, kFewKeys, kAlternating, kHalfBlank},
-                   {100000, 1000000}})
+    ->ArgsProduct({{kRealistic, kHalfDuplicates, kFewKeys, kAlternating},
+                   {100000, 1000000},
+                   {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
-// The input that made insertion quadratic at the last gap: n = 3 * 2^k entries, the
+// The input that makes insertion quadratic at the last gap: n = 3 * 2^k entries, the
 // largest ranks where i % 3 is 0 and the smallest where it is 2, so that every pass
-// before the last keeps them apart.
+// before the last keeps them apart. With the stable sort finishing a chain after 8
+// moves an element, and with insertion alone (no limit).
 void BM_ShellSortHostile(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
+  const auto moves = state.range(1) == 0 ? static_cast<std::size_t>(-1) / n : std::size_t{8};
   std::mt19937 rng(5);
-  std::vector<std::uint64_t> values(n);  // value, then place: sorted, they give the ranks
-  for (std::size_t i = 0; i < n; ++i)
-    values[i] = ((2 - i % 3) * 64 + rng() % 40) << 32 | i;
-  std::sort(values.begin(), values.end());
-  std::vector<RankedEntry> entries(n);
-  for (std::size_t s = 0, rank = 0; s < n; ++s) {
-    if (s > 0 && values[s] >> 32 != values[s - 1] >> 32) rank = s;
-    const auto entry = static_cast<std::uint32_t>(values[s]);
-    entries[entry] = ranked(static_cast<std::uint32_t>(rank), entry);
+  std::vector<RankedEntry> start(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto rank = static_cast<std::uint32_t>((2 - i % 3) * n + rng() % 40);
+    start[i] = ranked(rank, static_cast<std::uint32_t>(i));
   }
-  std::vector<std::uint32_t> order(n);
+  WorkerPool workers;
+  std::vector<RankedEntry> entries;
   for (auto _ : state) {
-    shell_sort_ranks(entries, order);
-    benchmark::DoNotOptimize(order.data());
+    state.PauseTiming();
+    entries = start;
+    state.ResumeTiming();
+    shell_sort_ranks(entries, workers, heap_memory(), moves);
+    benchmark::DoNotOptimize(entries.data());
   }
+  state.SetLabel(state.range(1) == 0 ? "insertion alone" : "stable sort after 8 moves an element");
 }
-BENCHMARK(BM_ShellSortHostile)->Arg(98304)->Arg(786432)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellSortHostile)->ArgsProduct({{98304}, {8, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

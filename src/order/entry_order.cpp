@@ -22,7 +22,8 @@ void order_entries(EntryTable& table) {
     return;
   }
 
-  // The order takes its memory only once the ranking has given its keys back.
+  // The order takes its memory only once the ranking and the sort have given
+  // theirs back.
   KeyRanks ranks = rank_keys(table, table.workers());
   auto& entries = ranks.entries;
   if (ranks.distinct == n) {  // then a key's rank is its place
@@ -31,8 +32,10 @@ void order_entries(EntryTable& table) {
       order[rank_of(entries[i])] = static_cast<std::uint32_t>(i);
     return;
   }
+  shell_sort_ranks(entries, table.workers(), table.memory());
   order.resize(n);
-  shell_sort_ranks(entries, order, table.memory());
+  for (std::size_t i = 0; i < n; ++i)
+    order[i] = entry_of(entries[i]);
 }
 
 }  // namespace kestrune

@@ -1,161 +1,156 @@
 #include "order/rank_shell_sort.h"
 
 #include <algorithm>
-#include <cstring>
-#include <utility>
-#include <vector>
+#include <span>
 
 namespace kestrune {
 
 namespace {
 
-__extension__ using Wide = unsigned __int128;
-
-// x % d by two multiplications instead of a division, for 32-bit x and d.
-class Remainder {
+// The elements of a gap's chains, chain after chain: chain c holds the positions
+// c, c + gap, c + 2 gap ... in that order. The first n % gap chains are one longer.
+class ChainLayout {
  public:
-  explicit Remainder(std::uint32_t d) : d_(d), inverse_(~std::uint64_t{0} / d + 1) {}
-  std::uint32_t of(std::uint32_t x) const {
-    return static_cast<std::uint32_t>((Wide{inverse_ * x} * d_) >> 64);
+  ChainLayout(std::size_t n, std::size_t gap) : gap_(gap), shortest_(n / gap), longer_(n % gap) {}
+
+  std::size_t chains() const { return gap_; }
+  std::size_t start(std::size_t chain) const {
+    return chain * shortest_ + std::min(chain, longer_);
+  }
+  std::size_t length(std::size_t chain) const { return shortest_ + (chain < longer_ ? 1 : 0); }
+
+ private:
+  std::size_t gap_;
+  std::size_t shortest_;
+  std::size_t longer_;
+};
+
+// Two sorted chains interleaved, sorted: element i of `even` stands at place 2i,
+// element j of `odd` at place 2j + 1, and of two equal ranks the one that stands
+// first comes first, as a stable sort has it. Rank and place make one number, so
+// that no two compare equal.
+void merge_interleaved(std::span<const RankedEntry> even, std::span<const RankedEntry> odd,
+                       RankedEntry* out) {
+  constexpr RankedEntry kRank = ~RankedEntry{0xFFFFFFFF};
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < even.size() && j < odd.size()) {
+    // Without a branch: which chain gives the next element is as good as random.
+    const RankedEntry e = even[i];
+    const RankedEntry o = odd[j];
+    const RankedEntry take_odd = ((o & kRank) | (2 * j + 1)) < ((e & kRank) | (2 * i)) ? 1 : 0;
+    *out++ = e ^ ((e ^ o) & (0 - take_odd));
+    j += take_odd;
+    i += 1 - take_odd;
+  }
+  // A loop rather than a copy: on short chains a call costs more than the rest.
+  for (; i < even.size(); ++i)
+    *out++ = even[i];
+  for (; j < odd.size(); ++j)
+    *out++ = odd[j];
+}
+
+// Insertion sort of one chain, stopped once its moves pass `budget`; false then.
+// What it leaves is the chain's start stably sorted and the rest as it was.
+bool insert_within(RankedEntry* chain, std::size_t length, std::size_t budget) {
+  std::size_t moves = 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const RankedEntry x = chain[k];
+    std::size_t j = k;
+    for (; j > 0 && rank_of(chain[j - 1]) > rank_of(x); --j)
+      chain[j] = chain[j - 1];
+    chain[j] = x;
+    moves += k - j;
+    if (moves > budget) return false;
+  }
+  return true;
+}
+
+// One pass: the chains of a gap from those of the gap before, read from `source`
+// and written to `target`.
+class Pass {
+ public:
+  Pass(const RankedEntry* source, RankedEntry* target, std::size_t n, std::size_t gap_before,
+       std::size_t gap, std::size_t moves_per_element)
+      : source_(source),
+        target_(target),
+        from_(n, gap_before),
+        to_(n, gap),
+        moves_per_element_(moves_per_element) {}
+
+  std::size_t chains() const { return to_.chains(); }
+
+  void sort_chains(std::size_t first, std::size_t last) const {
+    const bool merges = from_.chains() == 2 * to_.chains();
+    for (std::size_t c = first; c < last; ++c)
+      merges ? merge(c) : sort(c);
   }
 
  private:
-  std::uint64_t d_;
-  std::uint64_t inverse_;
-};
-
-// An element as the passes see it: its position in the high half, its entry in the
-// low half. The elements lie in rank order throughout, so that the elements of
-// equal rank r fill the places r, r + 1 ... of a group.
-using Placed = std::uint64_t;
-
-Placed placed(std::uint32_t position, std::uint32_t entry) {
-  return std::uint64_t{position} << 32 | entry;
-}
-std::uint32_t position_of(Placed p) {
-  return static_cast<std::uint32_t>(p >> 32);
-}
-
-struct Group {
-  std::uint32_t first;  // its rank
-  std::uint32_t last;   // one past it
-};
-
-// Groups this large or larger are put in order of position by one sweep over the
-// positions, together; smaller ones by insertion.
-constexpr std::uint32_t kLargeGroup = 8;
-
-class Passes {
- public:
-  Passes(std::span<const RankedEntry> ranked, std::span<std::uint32_t> scratch, LargeMemory& memory)
-      : scratch_(scratch),
-        elements_(ranked.size(), LargeAllocator<Placed>(memory)),
-        marks_(LargeAllocator<std::uint8_t>(memory)),
-        owners_(LargeAllocator<Placed>(memory)) {
-    // The elements in rank order, equal ranks in the order of their positions.
-    const std::size_t n = ranked.size();
-    std::span<std::uint32_t> next = scratch_;
-    for (std::size_t r = 0; r < n; ++r)
-      next[r] = static_cast<std::uint32_t>(r);
-    for (std::size_t e = 0; e < n; ++e) {
-      const auto entry = static_cast<std::uint32_t>(e);
-      elements_[next[rank_of(ranked[e])]++] = placed(entry, entry);
-    }
-    for (std::size_t r = 0; r < n; ++r) {
-      const std::uint32_t size = next[r] - static_cast<std::uint32_t>(r);
-      if (size < 2) continue;
-      (size < kLargeGroup ? small_ : large_).push_back({static_cast<std::uint32_t>(r), next[r]});
-    }
+  // Chain c from the chains c and c + gap of the gap twice as large.
+  void merge(std::size_t c) const {
+    const std::size_t odd = c + to_.chains();
+    merge_interleaved({source_ + from_.start(c), from_.length(c)},
+                      {source_ + from_.start(odd), from_.length(odd)}, target_ + to_.start(c));
   }
 
-  // The pass of gap h: the k-th element of chain c, in rank order, goes to c + k h.
-  void pass(std::uint32_t gap) {
-    std::uint32_t* taken = scratch_.data();  // of each chain
-    std::fill(taken, taken + gap, 0);
-    const Remainder chain_of(gap);
-    for (Placed& e : elements_) {
-      const std::uint32_t chain = chain_of.of(position_of(e));
-      e = placed(chain + gap * taken[chain]++, static_cast<std::uint32_t>(e));
-    }
-    for (const Group& g : small_)
-      order_by_position(g);
-    if (!large_.empty()) order_large_groups_by_position();
-  }
-
-  void give_order(std::span<std::uint32_t> order) const {
-    for (std::size_t i = 0; i < elements_.size(); ++i)
-      order[i] = static_cast<std::uint32_t>(elements_[i]);
-  }
-
- private:
-  // Positions differ, so the elements compare by position.
-  void order_by_position(const Group& g) {
-    Placed* first = elements_.data() + g.first;
-    if (g.last - g.first == 2) {  // most groups: exchanged or not without a branch
-      const Placed exchange = (first[0] ^ first[1]) & (0 - Placed{first[1] < first[0]});
-      first[0] ^= exchange;
-      first[1] ^= exchange;
-      return;
-    }
-    for (Placed* i = first + 1; i < elements_.data() + g.last; ++i) {
-      const Placed x = *i;
-      Placed* j = i;
-      for (; j > first && *(j - 1) > x; --j)
-        *j = *(j - 1);
-      *j = x;
-    }
-  }
-
-  // Each element of a large group marks its position; the positions are then met in
-  // order, and each element goes to its group's next place.
-  void order_large_groups_by_position() {
-    const std::size_t n = elements_.size();
-    if (owners_.empty()) {
-      owners_.resize(n);
-      marks_.resize(n + 8);
-    }
-    std::vector<std::uint32_t> next;
-    for (std::uint32_t group = 0; group < large_.size(); ++group) {
-      next.push_back(large_[group].first);
-      for (std::uint32_t i = large_[group].first; i < large_[group].last; ++i) {
-        const std::uint32_t p = position_of(elements_[i]);
-        owners_[p] = placed(group, static_cast<std::uint32_t>(elements_[i]));
-        marks_[p] = 1;  // a byte, not a bit: marks in a row do not wait for each other
+  // Chain c gathered from wherever the positions c, c + gap ... lie in the chains
+  // of the gap before, then sorted.
+  void sort(std::size_t c) const {
+    const std::size_t from_gap = from_.chains();
+    const std::size_t gap = to_.chains();
+    RankedEntry* chain = target_ + to_.start(c);
+    const std::size_t length = to_.length(c);
+    // Position p lies in chain p % from_gap at place p / from_gap: both followed
+    // step by step, without a division.
+    std::size_t from_chain = c % from_gap;
+    std::size_t from_place = c / from_gap;
+    for (std::size_t k = 0; k < length; ++k) {
+      chain[k] = source_[from_.start(from_chain) + from_place];
+      from_chain += gap % from_gap;
+      from_place += gap / from_gap;
+      if (from_chain >= from_gap) {
+        from_chain -= from_gap;
+        ++from_place;
       }
     }
-    for (std::size_t p = 0; p < n; p += 8) {
-      std::uint64_t eight;  // marks, read eight at a time to pass the unmarked quickly
-      std::memcpy(&eight, &marks_[p], sizeof eight);
-      if (eight == 0) continue;
-      for (std::size_t q = p; q < p + 8 && q < n; ++q) {
-        if (marks_[q] == 0) continue;
-        marks_[q] = 0;
-        const Placed owner = owners_[q];
-        elements_[next[position_of(owner)]++] =
-            placed(static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(owner));
-      }
+    if (!insert_within(chain, length, moves_per_element_ * length)) {
+      std::stable_sort(chain, chain + length,
+                       [](RankedEntry x, RankedEntry y) { return rank_of(x) < rank_of(y); });
     }
   }
 
-  std::span<std::uint32_t> scratch_;  // n numbers, for each pass to use
-  LargeVector<Placed> elements_;
-  // By position, for the large groups: marked by one of their elements, and which.
-  LargeVector<std::uint8_t> marks_;
-  LargeVector<Placed> owners_;  // the group in the high half
-  std::vector<Group> small_;
-  std::vector<Group> large_;
+  const RankedEntry* source_;
+  RankedEntry* target_;
+  ChainLayout from_;
+  ChainLayout to_;
+  std::size_t moves_per_element_;
 };
 
 }  // namespace
 
-void shell_sort_ranks(std::span<const RankedEntry> ranked, std::span<std::uint32_t> order,
-                      LargeMemory& memory) {
-  // `order` holds each pass's counts until it is given the result.
-  Passes passes(ranked, order, memory);
-  // The pass of gap 1 keeps the rank order, equal ranks by position: as they lie.
-  for (std::size_t gap = ranked.size() / 2; gap > 1; gap /= 2)
-    passes.pass(static_cast<std::uint32_t>(gap));
-  passes.give_order(order);
+void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers, LargeMemory& memory,
+                      std::size_t moves_per_element) {
+  const std::size_t n = entries.size();
+  if (n < 2) return;
+  const std::size_t most_parts = workers.parts_for(n);
+  // Two layouts in turn: each pass reads the chains of the gap before from one and
+  // writes its own to the other. Before the first pass each element is a chain of
+  // its own, the layout of gap n.
+  LargeVector<RankedEntry> spare(n, LargeAllocator<RankedEntry>(memory));
+  RankedEntry* source = entries.data();
+  RankedEntry* target = spare.data();
+  for (std::size_t gap = n / 2, before = n; gap > 0; before = gap, gap /= 2) {
+    // The chains of a pass are independent: neighbouring ones make a part.
+    const Pass pass(source, target, n, before, gap, moves_per_element);
+    const std::size_t parts = std::min(most_parts, gap);
+    workers.run(parts, [&](std::size_t part) {
+      pass.sort_chains(gap * part / parts, gap * (part + 1) / parts);
+    });
+    std::swap(source, target);
+  }
+  // The layout of gap 1 is the positions in order.
+  if (source != entries.data()) std::copy(source, source + n, entries.data());
 }
 
 }  // namespace kestrune

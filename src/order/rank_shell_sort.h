@@ -1,17 +1,18 @@
 // The diminishing-gap insertion sort (gaps n/2, n/4, ... 1, an exchange only where
-// the earlier rank is strictly greater) on 32-bit ranks, in n log n on every input.
+// the earlier rank is strictly greater) on 32-bit ranks, fast on every input.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "order/worker_pool.h"
 #include "platform/large_memory.h"
 
 namespace kestrune {
 
-// An entry with its key's rank: the rank in the high half, its number in the low
-// half.
+// An entry as the sort moves it: its key's rank in the high half, its number in the
+// low half.
 using RankedEntry = std::uint64_t;
 
 inline RankedEntry ranked(std::uint32_t rank, std::uint32_t entry) {
@@ -24,15 +25,17 @@ inline std::uint32_t entry_of(RankedEntry e) {
   return static_cast<std::uint32_t>(e);
 }
 
-// Fills `order` with the entry numbers in the order the sort leaves the entries.
-// `ranked` holds entry i as ranked(rank, i) at place i, a rank being the number of
-// smaller keys (equal keys, equal ranks); `order` is as long.
+// Sorts the entries in place with exactly the result of the insertion sort of each
+// gap, the chains of each pass shared among the pool's threads.
 //
-// The pass of a gap sorts every chain of elements a gap apart, and insertion with a
-// strictly greater test sorts stably. So a pass can be made without moving anything
-// a gap at a time: take the elements in the order of their ranks, equal ranks in the
-// order of their positions, and give each the next free place of its chain.
-void shell_sort_ranks(std::span<const RankedEntry> ranked, std::span<std::uint32_t> order,
-                      LargeMemory& memory = heap_memory());
+// The pass of a gap sorts every chain of elements a gap apart, and insertion with
+// a strictly greater test sorts it stably: so a chain may be sorted any stable way
+// with the same result. Where the gap before was exactly twice this one, a chain is
+// two sorted chains interleaved, and they are merged; otherwise the chain is
+// insertion-sorted, and finished by the library's stable sort where insertion
+// takes more than `moves_per_element` moves per element of the chain (the tests
+// set 0 to have the stable sort finish every chain that is not in order).
+void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers,
+                      LargeMemory& memory = heap_memory(), std::size_t moves_per_element = 8);
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 // The diminishing-gap sort on ranks against the algorithm written out directly, on
-// many inputs with heavy duplicates, small and large groups of equal ranks; and the
-// step the fast sort rests on: each pass is a stable sort of each chain.
+// many inputs with heavy duplicates, on one thread and shared among several, with
+// the stable sort finishing chains; and the step the fast sort rests on: each pass
+// is a stable sort of each chain.
 #include "order/rank_shell_sort.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "order/worker_pool.h"
 #include "support/reference_shell_sort.h"
 
 namespace kestrune {
@@ -44,18 +46,15 @@ std::vector<std::uint32_t> chain_sort_order(const std::vector<std::uint32_t>& ra
   return order;
 }
 
-// The program's order for these values: each entry ranked by the number of smaller
-// values, as the ranking gives them.
-std::vector<std::uint32_t> sorted_order(const std::vector<std::uint32_t>& values) {
-  std::vector<std::uint32_t> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
+std::vector<std::uint32_t> sorted_order(const std::vector<std::uint32_t>& ranks,
+                                        WorkerPool& workers, std::size_t moves_per_element) {
   std::vector<RankedEntry> entries;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const auto rank = std::lower_bound(sorted.begin(), sorted.end(), values[i]) - sorted.begin();
-    entries.push_back(ranked(static_cast<std::uint32_t>(rank), static_cast<std::uint32_t>(i)));
-  }
-  std::vector<std::uint32_t> order(values.size());
-  shell_sort_ranks(entries, order);
+  for (std::size_t i = 0; i < ranks.size(); ++i)
+    entries.push_back(ranked(ranks[i], static_cast<std::uint32_t>(i)));
+  shell_sort_ranks(entries, workers, heap_memory(), moves_per_element);
+  std::vector<std::uint32_t> order;
+  for (const RankedEntry e : entries)
+    order.push_back(entry_of(e));
   return order;
 }
 
@@ -133,27 +132,30 @@ TEST(RankShellSort, EachPassIsAStableSortOfEachChain) {
   }
 }
 
-// Small inputs: sizes around powers of two and one less, and every size up to 40.
+// Small inputs on one thread: sizes around the ways a pass goes (gaps that halve
+// an even gap merge, the others insert), powers of two and one less.
 TEST(RankShellSort, GivesTheResultOfTheAlgorithmOnSmallInputs) {
+  WorkerPool workers(1);
   std::mt19937 random(12);
   for (int round = 0; round < 700; ++round) {
     const auto& [pattern, name] = kPatterns[static_cast<std::size_t>(round) % kPatterns.size()];
     std::size_t n = static_cast<std::size_t>(round) * 13 % 3000;
     if (round % 10 == 0) n = std::size_t{1} << (round / 10 % 13);
     if (round % 10 == 5) n = (std::size_t{1} << (round / 10 % 13)) - 1;
-    if (round < 40) n = static_cast<std::size_t>(round);
     const auto distinct = static_cast<std::uint32_t>(round % 4 == 0 ? 2 : 1 + round * 37 % 3000);
-    SCOPED_TRACE(name + ", " + std::to_string(n) + " entries, " + std::to_string(distinct) +
-                 " values");
     const std::vector<std::uint32_t> ranks = make_ranks(pattern, n, distinct, random);
-    ASSERT_EQ(sorted_order(ranks), reference_order(ranks));
+    const std::vector<std::uint32_t> expected = reference_order(ranks);
+    for (const std::size_t moves : {std::size_t{8}, std::size_t{0}}) {
+      SCOPED_TRACE(name + ", " + std::to_string(n) + " entries, " + std::to_string(distinct) +
+                   " values, " + std::to_string(moves) + " moves per element");
+      ASSERT_EQ(sorted_order(ranks, workers, moves), expected);
+    }
   }
 }
 
-// Large inputs, with groups of equal ranks small and large: the one group of all
-// entries, and groups of about 8, the size from which groups are put in order of
-// position another way.
-TEST(RankShellSort, GivesTheResultOfTheAlgorithmOnLargeInputs) {
+// Inputs large enough that the passes are shared among threads: by chains, and for
+// the last gaps by pieces of one chain's merge.
+TEST(RankShellSort, GivesTheResultOfTheAlgorithmOnLargeInputsWithThreads) {
   std::mt19937 random(13);
   struct Row {
     Pattern pattern;
@@ -167,17 +169,27 @@ TEST(RankShellSort, GivesTheResultOfTheAlgorithmOnLargeInputs) {
       {Pattern::Random, 131072, 100000},     {Pattern::Sorted, 100000, 50},
       {Pattern::Reversed, 100000, 3000},     {Pattern::AllEqual, 65536, 1},
       {Pattern::Sawtooth, 99999, 17},        {Pattern::Random, 16383, 5},
-      {Pattern::Random, 60000, 7500},        {Pattern::Random, 60000, 8500},
       {Pattern::Alternating, 262144, 64},    {Pattern::Alternating, 100000, 64},
       {Pattern::ByPlaceModThree, 98304, 40}, {Pattern::ByPlaceModThree, 65535, 40},
   };
+  WorkerPool one(1);
+  WorkerPool three(3);
+  WorkerPool eight(8);
   for (const auto& r : rows) {
     const auto distinct = r.distinct == 0 ? static_cast<std::uint32_t>(r.n) : r.distinct;
-    SCOPED_TRACE(std::to_string(r.n) + " entries, " + std::to_string(distinct) + " values");
     const std::vector<std::uint32_t> ranks = make_ranks(r.pattern, r.n, distinct, random);
     const bool quadratic =
         r.pattern == Pattern::Alternating || r.pattern == Pattern::ByPlaceModThree;
-    ASSERT_EQ(sorted_order(ranks), quadratic ? chain_sort_order(ranks) : reference_order(ranks));
+    const std::vector<std::uint32_t> expected =
+        quadratic ? chain_sort_order(ranks) : reference_order(ranks);
+    for (WorkerPool* workers : {&one, &three, &eight}) {
+      for (const std::size_t moves : {std::size_t{8}, std::size_t{0}}) {
+        SCOPED_TRACE(std::to_string(r.n) + " entries, " + std::to_string(distinct) + " values, " +
+                     std::to_string(workers->threads()) + " threads, " + std::to_string(moves) +
+                     " moves per element");
+        ASSERT_EQ(sorted_order(ranks, *workers, moves), expected);
+      }
+    }
   }
 }
 
