@@ -1,11 +1,12 @@
 // Files laid in memory: their bytes, then zeros; a file cut short while laid reads as
 // zeros where its bytes were lost, and says so, instead of ending the run; any other
-// bus error still ends the process.
+// bus error ends the process as it would without the guard.
 #include "host/laid_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -79,31 +80,42 @@ TEST(LaidFiles, AFileCutShortWhileLaidReadsAsZerosAndIsNoted) {
   ::close(fd);
 }
 
-// In a child: lays a file so that the guard is in place, then reads a page of a file
-// mapped directly and cut short, which no guard covers.
-[[noreturn]] void read_a_lost_page_not_laid(const TempFolder& folder) {
+// In a child: with or without the guard in place (a file laid), reads a page of a
+// file mapped directly and cut short, which no guard covers; or raises SIGBUS.
+[[noreturn]] void meet_a_bus_error(const TempFolder& folder, bool guarded, bool raised) {
   const int fd = open_counting_file(folder, 2 * kPage);
-  if (lay_file(fd, 2 * kPage) == nullptr) std::_Exit(2);
+  if (guarded && lay_file(fd, 2 * kPage) == nullptr) std::_Exit(2);
+  if (raised) {
+    std::raise(SIGBUS);
+    std::_Exit(3);
+  }
   const auto* raw =
       static_cast<const volatile char*>(::mmap(nullptr, 2 * kPage, PROT_READ, MAP_SHARED, fd, 0));
-  if (raw == MAP_FAILED) std::_Exit(3);
-  if (::ftruncate(::open((folder.path() / "laid.bin").c_str(), O_WRONLY), 0) != 0) std::_Exit(4);
+  if (raw == MAP_FAILED) std::_Exit(4);
+  if (::ftruncate(::open((folder.path() / "laid.bin").c_str(), O_WRONLY), 0) != 0) std::_Exit(5);
   const char lost = raw[kPage];
-  std::_Exit(lost == 0 ? 5 : 6);
+  std::_Exit(lost == 0 ? 6 : 7);
 }
 
-TEST(LaidFilesDeathTest, ABusErrorElsewhereStillEndsTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// How a child that runs `body` ends: its wait status.
+template <class Body>
+int ending_of(Body body) {
+  const pid_t child = ::fork();
+  if (child == 0) body();
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(LaidFiles, ABusErrorElsewhereEndsTheProcessAsWithoutTheGuard) {
   TempFolder folder;
-  EXPECT_EXIT(read_a_lost_page_not_laid(folder), ::testing::KilledBySignal(SIGBUS), "");
-  EXPECT_EXIT(
-      {
-        const int fd = open_counting_file(folder, kPage);
-        if (lay_file(fd, kPage) == nullptr) std::_Exit(2);
-        std::raise(SIGBUS);
-        std::_Exit(0);
-      },
-      ::testing::KilledBySignal(SIGBUS), "");
+  for (const bool raised : {false, true}) {
+    SCOPED_TRACE(raised ? "SIGBUS raised" : "a lost page of a file mapped elsewhere");
+    const int unguarded = ending_of([&] { meet_a_bus_error(folder, false, raised); });
+    const int guarded = ending_of([&] { meet_a_bus_error(folder, true, raised); });
+    EXPECT_FALSE(WIFEXITED(unguarded) && WEXITSTATUS(unguarded) >= 2) << "the child went on";
+    EXPECT_EQ(guarded, unguarded);
+  }
 }
 
 }  // namespace
