@@ -19,15 +19,15 @@ constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kDriveOption = "--drive";
 
 constexpr std::array kOptions = {
-    OptionSpec{kCheckOption},
-    OptionSpec{kBoardOption, 'C', true},
-    OptionSpec{kDriveOption, '\0', true},
-    OptionSpec{kExitStatusOption},
-    OptionSpec{kLfEndsLinesOption},
-    OptionSpec{kQuietOption},
-    OptionSpec{kVerboseOption},
-    OptionSpec{kHelpOption},
-    OptionSpec{kVersionOption},
+    OptionDefinition{kCheckOption},
+    OptionDefinition{kBoardOption, 'C', true},
+    OptionDefinition{kDriveOption, '\0', true},
+    OptionDefinition{kExitStatusOption},
+    OptionDefinition{kLfEndsLinesOption},
+    OptionDefinition{kQuietOption},
+    OptionDefinition{kVerboseOption},
+    OptionDefinition{kHelpOption},
+    OptionDefinition{kVersionOption},
 };
 
 CommandLine refused(std::string problem) {
@@ -54,7 +54,7 @@ char upper_letter(char c) {
 
 // The drive an option names, or the problem with its value.
 std::string take_drive(const GivenOption& option, std::vector<DriveOption>& drives) {
-  if (option.spec->long_name == kBoardOption) {
+  if (option.definition->long_name == kBoardOption) {
     if (option.value.empty()) return invalid_argument(option.value, kBoardOption, "give a folder");
     drives.push_back({'C', std::string(option.value)});
     return {};
@@ -77,7 +77,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   bool version = false;
   bool check = false;
   for (const GivenOption& option : parsed.options) {
-    const std::string_view name = option.spec->long_name;
+    const std::string_view name = option.definition->long_name;
     if (name == kHelpOption) {
       help = true;
     } else if (name == kVersionOption) {

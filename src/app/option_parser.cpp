@@ -19,8 +19,9 @@ std::string fault(std::string_view before, std::string_view quoted, std::string_
 // one where that is an option's value.
 class ArgumentReader {
  public:
-  ArgumentReader(std::span<const OptionSpec> specs, std::span<const std::string_view> arguments)
-      : specs_(specs), arguments_(arguments) {}
+  ArgumentReader(std::span<const OptionDefinition> definitions,
+                 std::span<const std::string_view> arguments)
+      : definitions_(definitions), arguments_(arguments) {}
 
   ParsedArguments read() {
     bool options_ended = false;
@@ -43,19 +44,19 @@ class ArgumentReader {
   void read_long(std::string_view argument) {
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    const auto spec = std::ranges::find(specs_, name, &OptionSpec::long_name);
-    if (spec == specs_.end()) {
+    const auto definition = std::ranges::find(definitions_, name, &OptionDefinition::long_name);
+    if (definition == definitions_.end()) {
       result_.problem = fault("unrecognized option ", argument);
     } else if (equals != std::string_view::npos) {
-      if (spec->takes_value) {
-        result_.options.push_back({&*spec, argument.substr(equals + 1)});
+      if (definition->takes_value) {
+        result_.options.push_back({&*definition, argument.substr(equals + 1)});
       } else {
         result_.problem = fault("option ", name, " doesn't allow an argument");
       }
-    } else if (!spec->takes_value) {
-      result_.options.push_back({&*spec, {}});
+    } else if (!definition->takes_value) {
+      result_.options.push_back({&*definition, {}});
     } else if (next_ < arguments_.size()) {
-      result_.options.push_back({&*spec, arguments_[next_++]});
+      result_.options.push_back({&*definition, arguments_[next_++]});
     } else {
       result_.problem = fault("option ", name, " requires an argument");
     }
@@ -66,18 +67,19 @@ class ArgumentReader {
   void read_short_cluster(std::string_view letters) {
     for (std::size_t i = 0; i < letters.size(); ++i) {
       const char letter = letters[i];
-      const auto spec = std::ranges::find(specs_, letter, &OptionSpec::short_name);
-      if (letter == '\0' || spec == specs_.end()) {
+      const auto definition =
+          std::ranges::find(definitions_, letter, &OptionDefinition::short_name);
+      if (letter == '\0' || definition == definitions_.end()) {
         result_.problem = fault("invalid option -- ", std::string_view(&letter, 1));
         return;
       }
-      if (!spec->takes_value) {
-        result_.options.push_back({&*spec, {}});
+      if (!definition->takes_value) {
+        result_.options.push_back({&*definition, {}});
       } else if (i + 1 < letters.size()) {
-        result_.options.push_back({&*spec, letters.substr(i + 1)});
+        result_.options.push_back({&*definition, letters.substr(i + 1)});
         return;
       } else if (next_ < arguments_.size()) {
-        result_.options.push_back({&*spec, arguments_[next_++]});
+        result_.options.push_back({&*definition, arguments_[next_++]});
         return;
       } else {
         result_.problem = fault("option requires an argument -- ", std::string_view(&letter, 1));
@@ -86,7 +88,7 @@ class ArgumentReader {
     }
   }
 
-  std::span<const OptionSpec> specs_;
+  std::span<const OptionDefinition> definitions_;
   std::span<const std::string_view> arguments_;
   std::size_t next_ = 0;
   ParsedArguments result_;
@@ -94,9 +96,9 @@ class ArgumentReader {
 
 }  // namespace
 
-ParsedArguments parse_arguments(std::span<const OptionSpec> specs,
+ParsedArguments parse_arguments(std::span<const OptionDefinition> definitions,
                                 std::span<const std::string_view> arguments) {
-  return ArgumentReader(specs, arguments).read();
+  return ArgumentReader(definitions, arguments).read();
 }
 
 }  // namespace kestrune

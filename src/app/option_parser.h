@@ -10,14 +10,14 @@
 
 namespace kestrune {
 
-struct OptionSpec {
+struct OptionDefinition {
   std::string_view long_name;  // with its "--"
   char short_name = '\0';      // '\0': only the long form
   bool takes_value = false;
 };
 
 struct GivenOption {
-  const OptionSpec* spec = nullptr;
+  const OptionDefinition* definition = nullptr;
   std::string_view value;  // empty for an option that takes none
 };
 
@@ -29,7 +29,7 @@ struct ParsedArguments {
   std::string problem;
 };
 
-ParsedArguments parse_arguments(std::span<const OptionSpec> specs,
+ParsedArguments parse_arguments(std::span<const OptionDefinition> definitions,
                                 std::span<const std::string_view> arguments);
 
 }  // namespace kestrune

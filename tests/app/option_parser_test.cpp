@@ -12,19 +12,19 @@
 namespace kestrune {
 namespace {
 
-constexpr std::array kSpecs = {
-    OptionSpec{"--flag", 'f'},
-    OptionSpec{"--other", 'o'},
-    OptionSpec{"--name", 'n', true},
-    OptionSpec{"--long-only"},
+constexpr std::array kDefinitions = {
+    OptionDefinition{"--flag", 'f'},
+    OptionDefinition{"--other", 'o'},
+    OptionDefinition{"--name", 'n', true},
+    OptionDefinition{"--long-only"},
 };
 
 // The options as "--name=value" (value only where the option takes one).
 std::vector<std::string> shown_options(const ParsedArguments& parsed) {
   std::vector<std::string> shown;
   for (const GivenOption& option : parsed.options) {
-    std::string text(option.spec->long_name);
-    if (option.spec->takes_value) text += "=" + std::string(option.value);
+    std::string text(option.definition->long_name);
+    if (option.definition->takes_value) text += "=" + std::string(option.value);
     shown.push_back(text);
   }
   return shown;
@@ -73,7 +73,7 @@ TEST(OptionParser, EachListOfArgumentsGivesItsOptionsOperandsOrFault) {
     for (std::string_view a : row.arguments)
       shown += "[" + std::string(a) + "]";
     SCOPED_TRACE(shown);
-    const ParsedArguments parsed = parse_arguments(kSpecs, row.arguments);
+    const ParsedArguments parsed = parse_arguments(kDefinitions, row.arguments);
     EXPECT_EQ(shown_options(parsed), row.options);
     EXPECT_EQ(parsed.operands, row.operands);
     EXPECT_EQ(parsed.problem, row.problem);
