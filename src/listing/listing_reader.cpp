@@ -1,7 +1,6 @@
 #include "listing/listing_reader.h"
 
 #include <string>
-#include <utility>
 
 #include "errors/run_error.h"
 #include "files/text_input.h"
@@ -37,12 +36,12 @@ void read_listing(Runtime& rt, int input, PassThroughLines& pass_through, EntryT
   table.start_listing();
   rt.performing(at::ReaderEndOfFile);
   TextChannel& backup = input_channel(rt.channels, input, err::kBadFileMode);
-  // Where the platform lays the file in memory, the texts stay where they lie there.
+  // The first look at the file takes its view, where the platform lays it in memory:
+  // the texts then stay where they lie there.
   want_view(backup);
+  if (end_of_file(backup) == 0) table.keep_texts_in(viewed_bytes(backup));
   std::string spare;
-  bool viewed = false;
   while (!end_of_file(backup)) {
-    if (!std::exchange(viewed, true)) table.keep_texts_in(viewed_bytes(backup));
     rt.performing(at::ReaderReadLine);
     const std::string_view line = read_line_in_place(backup, spare);
     switch (classify_line(line)) {
