@@ -4,12 +4,12 @@
 // why, and the area keeps what the other program left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "host/host_platform.h"
 #include "reliability/sweep_board.h"
-#include "runtime/warnings.h"
 #include "support/hooked_system_calls.h"
 #include "support/temp_folder.h"
 
@@ -30,11 +30,6 @@ void cut_the_backup_at_the_flush(std::string_view call) {
   g_cut = true;
 }
 
-struct RecordedWarnings : Warnings {
-  void warn(std::string_view line) override { lines += std::string(line) + "\n"; }
-  std::string lines;
-};
-
 TEST(ListingCutDuringARun, TheNewListingIsNotMadeFromWhatWasLost) {
   std::string listing = " The utilities area\r\n";
   for (int i = 0; i < 600; ++i)
@@ -50,12 +45,13 @@ TEST(ListingCutDuringARun, TheNewListingIsNotMadeFromWhatWasLost) {
     g_cut = false;
     const SystemCalls calls = test::hooked_system_calls(cut_the_backup_at_the_flush);
     HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
-    RecordedWarnings warnings;
+    test::RecordedWarnings warnings;
     const std::string screen = test::run_in_process(host, &warnings);
     ASSERT_TRUE(g_cut);
     EXPECT_NE(screen.find("Device I/O error"), std::string::npos) << screen;
-    EXPECT_NE(warnings.lines.find("files.bak was cut short by another program"), std::string::npos)
-        << warnings.lines;
+    EXPECT_TRUE(std::ranges::any_of(warnings.lines, [](const std::string& line) {
+      return line.find("files.bak was cut short by another program") != std::string::npos;
+    })) << testing::PrintToString(warnings.lines);
     // What the other program left is the area's listing again, as it left it.
     EXPECT_EQ(board.read("area/files.bbs"), listing.substr(0, cut_to));
     EXPECT_EQ(board.list("area"), (std::vector<std::string>{"files.bbs"}));
