@@ -1,6 +1,7 @@
 #include "order/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -8,6 +9,9 @@ namespace kestrune {
 
 namespace {
 constexpr std::size_t kMostThreads = 8;
+// How long a thread looks for the next job (or the end of the current one)
+// before it sleeps: a few passes of an ordering's work, a blink for a run.
+constexpr std::chrono::microseconds kLookingTime{200};
 }  // namespace
 
 WorkerPool::WorkerPool(std::size_t threads)
@@ -16,6 +20,7 @@ WorkerPool::WorkerPool(std::size_t threads)
                                                       kMostThreads)) {}
 
 WorkerPool::~WorkerPool() {
+  finish_starting();
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -34,12 +39,29 @@ void WorkerPool::start_helpers() {
     // Fewer threads than asked for: the ones there are share the work.
   } catch (const std::bad_alloc&) {
   }
-  threads_ = helpers_.size() + 1;
+}
+
+void WorkerPool::start_soon() {
+  if (started_ || threads_ < 2) return;
+  started_ = true;
+  try {
+    starter_ = std::thread([this] { start_helpers(); });
+  } catch (const std::system_error&) {
+    start_helpers();
+  }
+}
+
+void WorkerPool::finish_starting() {
+  if (starter_.joinable()) starter_.join();
 }
 
 void WorkerPool::run(std::size_t parts, const std::function<void(std::size_t)>& part) {
   if (parts == 0) return;
-  if (parts > 1 && helpers_.empty() && threads_ > 1) start_helpers();
+  finish_starting();
+  if (parts > 1 && !started_ && threads_ > 1) {
+    started_ = true;
+    start_helpers();
+  }
   std::unique_lock lock(mutex_);
   part_ = &part;
   parts_ = parts;
@@ -48,7 +70,7 @@ void WorkerPool::run(std::size_t parts, const std::function<void(std::size_t)>& 
   ++job_;
   if (parts > 1) job_ready_.notify_all();
   take_parts(lock);
-  job_done_.wait(lock, [this] { return running_ == 0; });
+  wait_for(lock, job_done_, [this] { return running_ == 0; });
   part_ = nullptr;
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
@@ -57,11 +79,25 @@ void WorkerPool::help() {
   std::unique_lock lock(mutex_);
   std::size_t seen = job_;
   for (;;) {
-    job_ready_.wait(lock, [&] { return stopping_ || job_ != seen; });
+    wait_for(lock, job_ready_, [&] { return stopping_ || job_ != seen; });
     if (stopping_) return;
     seen = job_;
     take_parts(lock);
   }
+}
+
+template <typename Ready>
+void WorkerPool::wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& event,
+                          Ready ready) {
+  if (ready()) return;
+  lock.unlock();
+  // Yielding while it looks, so that a machine with fewer cores than threads
+  // runs the others.
+  const auto until = std::chrono::steady_clock::now() + kLookingTime;
+  while (!ready() && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  lock.lock();
+  event.wait(lock, ready);
 }
 
 void WorkerPool::take_parts(std::unique_lock<std::mutex>& lock) {

@@ -14,8 +14,9 @@ namespace kestrune::test {
 inline void expect_blocks_and_vectors_work(LargeMemory& memory) {
   // Sizes on both sides of the point where the host maps blocks from the system,
   // and ones that are not whole pages.
-  for (const std::size_t size : {std::size_t{1}, (std::size_t{1} << 20) - 1, std::size_t{1} << 20,
-                                 (std::size_t{2} << 20) + 1, std::size_t{5} << 20}) {
+  for (const std::size_t size :
+       {std::size_t{1}, (std::size_t{256} << 10) - 1, std::size_t{256} << 10,
+        (std::size_t{2} << 20) + 1, std::size_t{5} << 20, std::size_t{1} << 20}) {
     LargeBlock block(memory, size);
     ASSERT_NE(block.get(), nullptr);
     for (std::size_t i = 0; i < size; i += 4093)
