@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,10 @@ class LargeBlock {
   std::size_t size_;
 };
 
+// An element a large vector makes without a value (`LargeVector<T> v(n, ...)`,
+// `resize(n)`) is left unset, as a local variable is: the tables are filled whole
+// by their owners, often on several threads, and setting them to zero first would
+// touch every page once more, on one thread.
 template <class T>
 class LargeAllocator {
  public:
@@ -66,6 +71,14 @@ class LargeAllocator {
     return static_cast<T*>(memory_->allocate(n * sizeof(T)));
   }
   void deallocate(T* block, std::size_t n) noexcept { memory_->release(block, n * sizeof(T)); }
+  template <class U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
   LargeMemory& memory() const { return *memory_; }
 
   template <class U>
