@@ -156,7 +156,7 @@ second=$scratch/second-build
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 settings=(-G "$(cached CMAKE_GENERATOR)" -DKESTRUNE_TESTS=OFF)
 for name in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS \
-  KESTRUNE_STATIC_RUNTIME KESTRUNE_HARDENING KESTRUNE_CONTACT; do
+  KESTRUNE_STATIC_RUNTIME KESTRUNE_HARDENING KESTRUNE_LTO KESTRUNE_CONTACT; do
   settings+=("-D$name=$(cached "$name")")
 done
 { cmake -S "$top" -B "$second" "${settings[@]}" && cmake --build "$second" &&
