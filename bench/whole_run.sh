@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times whole runs of the built kestrune, as a process, against references measured
-# in the same run, pair by pair (kestrune, then each reference, each on a freshly
-# laid and synced board), and prints the median times, the medians of the ratios
+# in the same run, pair by pair (kestrune and each reference, each on a freshly
+# laid and synced board, in an order that turns from pair to pair), and prints the median times, the medians of the ratios
 # of each pair and kestrune's peak memory. The listings are those of
 # bench/make_workload.cpp with a fixed seed; "realistic" is the shape of listings in
 # the field (half the entries with one or two continuation lines, about 2 % of the
@@ -83,17 +83,22 @@ run() {
   echo "$out"
 }
 
-# pair_runs COMMAND...: runs the commands one after the other, $pairs times; each
-# lays its board and prints "microseconds KiB". Leaves one line per pair in
-# $work/pairs: the fields of the commands in turn (command k: columns 2k-1, 2k).
+# pair_runs COMMAND...: runs the commands one after the other, $pairs times, each pair
+# starting one command further on, so that no command always runs first (the first
+# after the last pair's runs is slower on this machine); each lays its board and
+# prints "microseconds KiB". Leaves one line per pair in $work/pairs: the fields of
+# the commands in turn (command k: columns 2k-1, 2k).
 pair_runs() {
   : > "$work/pairs"
-  for _ in $(seq "$pairs"); do
-    local line=""
-    for command in "$@"; do
-      line="$line $(eval "$command")"
+  local commands=("$@")
+  local count=${#commands[@]}
+  for ((pair = 0; pair < pairs; pair++)); do
+    local fields=()
+    for ((k = 0; k < count; k++)); do
+      local j=$(((k + pair) % count))
+      fields[j]=$(eval "${commands[j]}")
     done
-    echo "$line" >> "$work/pairs"
+    echo "${fields[*]}" >> "$work/pairs"
   done
 }
 time_of() { awk -v c=$((2 * $1 - 1)) '{ print $c }' "$work/pairs"; }
