@@ -21,9 +21,6 @@ void EntryTable::keep_texts_in(std::span<const std::uint8_t> lasting) {
   // Real listings have an entry in every 100 bytes or so: room for one in every 32
   // is taken at once, instead of growing the table step by step.
   entries_.reserve(entries_.size() + lasting.size() / 32);
-  // A listing of that many entries is ordered by the pool's threads: they start
-  // while it is read.
-  if (workers_.parts_for(lasting.size() / 100) > 1) workers_.start_soon();
 }
 
 void EntryTable::add_entry(std::string_view line) {

@@ -20,7 +20,6 @@ WorkerPool::WorkerPool(std::size_t threads)
                                                       kMostThreads)) {}
 
 WorkerPool::~WorkerPool() {
-  finish_starting();
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -39,29 +38,12 @@ void WorkerPool::start_helpers() {
     // Fewer threads than asked for: the ones there are share the work.
   } catch (const std::bad_alloc&) {
   }
-}
-
-void WorkerPool::start_soon() {
-  if (started_ || threads_ < 2) return;
-  started_ = true;
-  try {
-    starter_ = std::thread([this] { start_helpers(); });
-  } catch (const std::system_error&) {
-    start_helpers();
-  }
-}
-
-void WorkerPool::finish_starting() {
-  if (starter_.joinable()) starter_.join();
+  threads_ = helpers_.size() + 1;
 }
 
 void WorkerPool::run(std::size_t parts, const std::function<void(std::size_t)>& part) {
   if (parts == 0) return;
-  finish_starting();
-  if (parts > 1 && !started_ && threads_ > 1) {
-    started_ = true;
-    start_helpers();
-  }
+  if (parts > 1 && helpers_.empty() && threads_ > 1) start_helpers();
   std::unique_lock lock(mutex_);
   part_ = &part;
   parts_ = parts;

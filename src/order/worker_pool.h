@@ -1,7 +1,6 @@
 // A few threads that share the parts of one job at a time. They are started on
-// the first job that asks for them, or earlier where the caller knows that jobs
-// will come, and wait between jobs, so that a run starts them once, however many
-// listings it orders.
+// the first job that asks for them and wait between jobs, so that a run starts
+// them once, however many listings it orders.
 #pragma once
 
 #include <atomic>
@@ -24,13 +23,7 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
   ~WorkerPool();
 
-  // How many threads are meant to share a job: fewer run it where the system gives
-  // fewer.
   std::size_t threads() const { return threads_; }
-  // Starts the threads on a thread of their own, while this one goes on with its
-  // work (starting one costs about a tenth of a millisecond); the next job waits
-  // until they are started.
-  void start_soon();
   // How many parts to cut a job of `items` items into: one, where there are too
   // few to be worth the threads' waking, else a few for each thread, so that one
   // held up by the machine's other work holds up no one else.
@@ -43,8 +36,6 @@ class WorkerPool {
 
  private:
   void start_helpers();
-  // Waits until the threads start_soon began to start are started.
-  void finish_starting();
   void help();
   // Runs parts of the current job until none is left.
   void take_parts(std::unique_lock<std::mutex>& lock);
@@ -55,8 +46,6 @@ class WorkerPool {
   void wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& event, Ready ready);
 
   std::size_t threads_;
-  bool started_ = false;  // the helpers are started, or are being started
-  std::thread starter_;   // the thread of start_soon, until the next job
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
   std::condition_variable job_ready_;

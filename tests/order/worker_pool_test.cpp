@@ -35,30 +35,6 @@ TEST(WorkerPool, RunsEveryPartOnceInJobAfterJob) {
   }
 }
 
-TEST(WorkerPool, ThreadsStartedAheadRunTheJobsAndAPoolNeverUsedEndsCleanly) {
-  {
-    WorkerPool workers(6);
-    workers.start_soon();
-    workers.start_soon();  // a second call starts nothing more
-    std::set<std::thread::id> seen_threads;
-    std::mutex seen_mutex;
-    std::vector<std::atomic<int>> runs(500);
-    for (int job = 0; job < 3; ++job) {
-      workers.run(runs.size(), [&](std::size_t i) {
-        runs[i].fetch_add(1);
-        const std::lock_guard lock(seen_mutex);
-        seen_threads.insert(std::this_thread::get_id());
-      });
-    }
-    for (std::size_t i = 0; i < runs.size(); ++i)
-      ASSERT_EQ(runs[i].load(), 3) << "part " << i;
-    EXPECT_LE(seen_threads.size(), 6u);
-  }
-  // Started and never given a job: the pool still ends, its threads with it.
-  WorkerPool idle(4);
-  idle.start_soon();
-}
-
 TEST(WorkerPool, AFailingPartFailsTheJobAndThePoolGoesOn) {
   WorkerPool workers(4);
   std::atomic<int> finished{0};
