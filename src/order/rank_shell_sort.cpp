@@ -79,28 +79,12 @@ class Pass {
         moves_per_element_(moves_per_element) {}
 
   std::size_t chains() const { return to_.chains(); }
-  bool merges() const { return from_.chains() == 2 * to_.chains(); }
 
   void sort_chains(std::size_t first, std::size_t last) const {
-    for (std::size_t c = first; c < last; ++c) {
-      if (merges()) {
-        merge(c);
-      } else {
-        gather(c, 0, to_.length(c));
-        sort_stably(target_ + to_.start(c), to_.length(c));
-      }
-    }
+    const bool merges = from_.chains() == 2 * to_.chains();
+    for (std::size_t c = first; c < last; ++c)
+      merges ? merge(c) : sort(c);
   }
-
-  // The one chain of gap 1 in shares: places [first, last) of it sorted, ...
-  void sort_share(std::size_t first, std::size_t last) const {
-    gather(0, first, last);
-    sort_stably(target_ + first, last - first);
-  }
-  // ... and then the whole chain, sorted shares back to back: insertion moves an
-  // element only as far as it lies from its place, which is little after the gaps
-  // before.
-  void join_shares() const { sort_stably(target_, to_.length(0)); }
 
  private:
   // Chain c from the chains c and c + gap of the gap twice as large.
@@ -110,18 +94,18 @@ class Pass {
                       {source_ + from_.start(odd), from_.length(odd)}, target_ + to_.start(c));
   }
 
-  // Places [first, last) of chain c gathered from wherever the positions c + first
-  // gap, c + (first + 1) gap ... lie in the chains of the gap before.
-  void gather(std::size_t c, std::size_t first, std::size_t last) const {
+  // Chain c gathered from wherever the positions c, c + gap ... lie in the chains
+  // of the gap before, then sorted.
+  void sort(std::size_t c) const {
     const std::size_t from_gap = from_.chains();
     const std::size_t gap = to_.chains();
     RankedEntry* chain = target_ + to_.start(c);
+    const std::size_t length = to_.length(c);
     // Position p lies in chain p % from_gap at place p / from_gap: both followed
     // step by step, without a division.
-    const std::size_t p = c + first * gap;
-    std::size_t from_chain = p % from_gap;
-    std::size_t from_place = p / from_gap;
-    for (std::size_t k = first; k < last; ++k) {
+    std::size_t from_chain = c % from_gap;
+    std::size_t from_place = c / from_gap;
+    for (std::size_t k = 0; k < length; ++k) {
       chain[k] = source_[from_.start(from_chain) + from_place];
       from_chain += gap % from_gap;
       from_place += gap / from_gap;
@@ -130,9 +114,6 @@ class Pass {
         ++from_place;
       }
     }
-  }
-
-  void sort_stably(RankedEntry* chain, std::size_t length) const {
     if (!insert_within(chain, length, moves_per_element_ * length)) {
       std::stable_sort(chain, chain + length,
                        [](RankedEntry x, RankedEntry y) { return rank_of(x) < rank_of(y); });
@@ -162,18 +143,10 @@ void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers, Large
   for (std::size_t gap = n / 2, before = n; gap > 0; before = gap, gap /= 2) {
     // The chains of a pass are independent: neighbouring ones make a part.
     const Pass pass(source, target, n, before, gap, moves_per_element);
-    if (gap == 1 && !pass.merges() && most_parts > 1) {
-      // One chain, the longest pass: sorted in shares on all the threads first.
-      workers.run(most_parts, [&](std::size_t part) {
-        pass.sort_share(n * part / most_parts, n * (part + 1) / most_parts);
-      });
-      pass.join_shares();
-    } else {
-      const std::size_t parts = std::min(most_parts, gap);
-      workers.run(parts, [&](std::size_t part) {
-        pass.sort_chains(gap * part / parts, gap * (part + 1) / parts);
-      });
-    }
+    const std::size_t parts = std::min(most_parts, gap);
+    workers.run(parts, [&](std::size_t part) {
+      pass.sort_chains(gap * part / parts, gap * (part + 1) / parts);
+    });
     std::swap(source, target);
   }
   // The layout of gap 1 is the positions in order.
