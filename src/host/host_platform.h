@@ -35,7 +35,8 @@ class HostPlatform : public Platform, public HostView {
   HostPlatform(const std::vector<DriveFolder>& drives, const std::string& working_directory,
                const SystemCalls& calls = posix_system_calls());
   explicit HostPlatform(DriveSettings drives, const SystemCalls& calls = posix_system_calls());
-  HostPlatform(HostPlatform&&) = default;
+  // It stays where it is made: its memory keeps blocks that tables point into.
+  HostPlatform(HostPlatform&&) = delete;
   ~HostPlatform() override;
 
   PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
