@@ -1,7 +1,7 @@
 // Memory for the large tables of a listing: its texts, its entry records and the
 // ordering's work. The platform decides where it comes from: the host takes large
-// blocks straight from the system and gives them back as they go; elsewhere it is
-// the heap.
+// blocks straight from the system and keeps a few given back for the next tables;
+// elsewhere it is the heap.
 #pragma once
 
 #include <cstddef>
@@ -71,13 +71,11 @@ class LargeAllocator {
     return static_cast<T*>(memory_->allocate(n * sizeof(T)));
   }
   void deallocate(T* block, std::size_t n) noexcept { memory_->release(block, n * sizeof(T)); }
+  // Made without a value: left unset. (Made from values, an element is built as the
+  // standard allocator builds it.)
   template <class U>
   void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(at)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
   }
   LargeMemory& memory() const { return *memory_; }
 
