@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kReadAhead = 64 * 1024;
 constexpr std::size_t kGathered = 256 * 1024;
+// A file's first bytes are written where they are gathered; from here on, behind.
+constexpr std::uint64_t kWrittenHereFirst = 1024 * 1024;
 constexpr std::uint64_t kLargestReserve = 8 * 1024 * 1024;
 
 }  // namespace
@@ -58,24 +60,34 @@ bool HostFile::view_cut() const {
 }
 
 PlatformResult<std::size_t> HostFile::write_at_once(std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = calls_.write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0 || disk_is_full(errno)) {
-      break;  // the disk is full: report the short count
-    } else {
-      end_ += done;
-      return {done, status_from_errno(errno)};
-    }
-  }
-  end_ += done;
-  return {done, {}};
+  const WriteCount written = write_until_full(calls_, fd_, bytes);
+  end_ += written.count;
+  if (written.error != 0) return {written.count, status_from_errno(written.error)};
+  return {written.count, {}};
+}
+
+PlatformStatus HostFile::settle() {
+  if (!behind_) return {};
+  const auto outcome = behind_->wait();
+  if (!outcome) return {};
+  const WriteCount& written = outcome->written;
+  if (written.count == outcome->handed && written.error == 0) return {};
+  end_ = outcome->start + written.count;
+  buffer_.clear();
+  if (written.error != 0) return status_from_errno(written.error);
+  // The space was reserved, yet a file system can still run out (copy-on-write, a
+  // quota): the rest is lost, and the next write or the close says the disk is full.
+  disk_full_ = true;
+  return {};
+}
+
+void HostFile::wait_for_writes() {
+  if (behind_) behind_->wait();
 }
 
 PlatformStatus HostFile::flush() {
-  if (buffer_.empty()) return {};
+  const PlatformStatus settled = settle();
+  if (!settled.ok() || buffer_.empty()) return settled;
   const std::uint64_t start = end_ - buffer_.size();  // counted when they were taken
   end_ = start;
   const auto written = write_at_once(buffer_);  // counts what reaches the file
@@ -84,9 +96,20 @@ PlatformStatus HostFile::flush() {
   if (!written.ok()) return written.status;
   // The disk can start on these bytes while the next ones are gathered.
   calls_.start_writeback(fd_, static_cast<off_t>(start), static_cast<off_t>(written.value));
-  // The space was reserved, yet a file system can still run out (copy-on-write, a
-  // quota): the rest is lost, and the next write or the close says the disk is full.
-  if (!complete) disk_full_ = true;
+  if (!complete) disk_full_ = true;  // as in `settle`
+  return {};
+}
+
+PlatformStatus HostFile::write_behind() {
+  if (!behind_) {
+    // A thread's start costs more than it gains on a file of a few buffers.
+    if (end_ - buffer_.size() < kWrittenHereFirst) return flush();
+    behind_ = std::make_unique<WriteBehind>(calls_, fd_);
+  }
+  if (!behind_->started()) return flush();
+  const PlatformStatus settled = settle();
+  if (!settled.ok() || disk_full_) return settled;
+  behind_->hand_over(buffer_, end_ - buffer_.size());
   return {};
 }
 
@@ -125,8 +148,8 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
     return written;
   }
   if (buffer_.size() + bytes.size() > kGathered) {
-    const PlatformStatus flushed = flush();
-    if (!flushed.ok() || disk_full_) return {0, flushed};
+    const PlatformStatus handed = write_behind();
+    if (!handed.ok() || disk_full_) return {0, handed};
   }
   last_byte_ = bytes.back();
   if (buffer_.capacity() < kGathered) buffer_.reserve(kGathered);
@@ -137,6 +160,7 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
 
 PlatformStatus HostFile::finish_writing() {
   const PlatformStatus flushed = flush();
+  behind_.reset();  // the thread's work is done
   if (!flushed.ok()) return flushed;
   if (disk_full_) return status_from_errno(ENOSPC);
   if (reserved_ > end_ || may_have_grown_) {
@@ -156,6 +180,8 @@ PlatformStatus HostFile::finish_writing() {
 PlatformResult<std::uint64_t> HostFile::seek_to_end() {
   // A new file's end is where its writing stands: what is gathered goes at the close.
   if (new_file_) return {end_, {}};
+  const PlatformStatus settled = settle();
+  if (!settled.ok()) return {0, settled};
   const off_t end = calls_.lseek(fd_, 0, SEEK_END);
   if (end < 0) return {0, status_from_errno(errno)};
   return {static_cast<std::uint64_t>(end), {}};

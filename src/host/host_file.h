@@ -1,17 +1,20 @@
 // An open host file. The platform's 512-byte pieces are gathered into larger reads
 // and writes here; a written piece is taken into the buffer only where the disk space
 // for it is reserved, so the count a write reports is the count that reaches the file,
-// fewer on a full disk, as when each piece is written at once.
+// fewer on a full disk, as when each piece is written at once. A large file's full
+// buffers are written behind, on a thread of their own (host/write_behind.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "host/system_calls.h"
+#include "host/write_behind.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -74,6 +77,9 @@ class HostFile {
   static constexpr std::size_t kLargestWrite = 64 * 1024;
   PlatformResult<std::size_t> write(std::span<const std::uint8_t> bytes);
   PlatformResult<std::uint64_t> seek_to_end();
+  // Waits until the bytes written behind are in the file, whatever came of them:
+  // before a file whose bytes are not wanted is closed.
+  void wait_for_writes();
   // Writes out what is gathered and cuts the file to the bytes written, giving back
   // the space reserved beyond them; fails unless the file then holds exactly those.
   PlatformStatus finish_writing();
@@ -82,13 +88,21 @@ class HostFile {
 
  private:
   PlatformResult<std::size_t> write_at_once(std::span<const std::uint8_t> bytes);
+  // Writes out what is gathered here, once the bytes written behind are in.
   PlatformStatus flush();
+  // Hands a full buffer to the writing thread (started when the first MiB is
+  // written), or writes it here before that or where there is no thread.
+  PlatformStatus write_behind();
+  // Takes the outcome of the bytes written behind: where they did not all reach the
+  // file, what was gathered since is lost too, and the file ends where they stopped.
+  PlatformStatus settle();
   bool reserve_for(std::size_t count);
 
   HostCalls calls_;
   int fd_;
   bool new_file_;
   std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<WriteBehind> behind_;  // writing: made past the first MiB
   LaidView view_;
   std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver
   std::uint64_t read_offset_ = 0;  // reading: the bytes read from the file so far

@@ -338,6 +338,7 @@ PlatformStatus HostPlatform::close(FileHandle h) {
 void HostPlatform::discard(FileHandle h) {
   OpenFile* open = find(h);
   if (open == nullptr) return;
+  open->file.wait_for_writes();  // no write may outlive the descriptor
   calls_.close(h);
   release(h, *open);
 }

@@ -1,10 +1,12 @@
 // An open host file: the platform's pieces gathered into larger writes where their
-// disk space is reserved, and a full disk shown as the short count of a write.
+// disk space is reserved, a full disk shown as the short count of a write, and a large
+// file's buffers written behind, their failures told by a later write or the close.
 #include "host/host_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -109,6 +111,61 @@ TEST_F(HostFileTest, AReservationThatFailsPartWayLeavesNoBytesBeyondTheWrittenOn
     const std::string named = board.read("out.txt");
     EXPECT_EQ(named.size(), 512u * static_cast<unsigned>(pieces));
     EXPECT_EQ(named.find('\0'), std::string::npos) << "NUL bytes at " << named.find('\0');
+  }
+}
+
+TEST_F(HostFileTest, ALargeFileWrittenBehindReachesTheDiskWholeAndInOrder) {
+  const auto created = host.create_file("C:\\OUT.TXT");
+  ASSERT_TRUE(created.ok());
+  std::string expected;
+  for (int i = 0; expected.size() < 3'000'000; ++i) {
+    const std::string piece =
+        std::to_string(i) + std::string(static_cast<std::size_t>(i % 700), '.');
+    ASSERT_EQ(host.write(created.value, bytes_of(piece)).value, piece.size());
+    expected += piece;
+  }
+  ASSERT_TRUE(host.close(created.value).ok());
+  EXPECT_GT(g_script.writes, 10);
+  EXPECT_TRUE(board.read("out.txt") == expected) << "the file differs from what was written";
+}
+
+TEST_F(HostFileTest, AFullBufferThatFailsIsToldByALaterWriteAndTheLastOneByTheClose) {
+  // 32 pieces of 64 KiB: eight buffers of 256 KiB, the first four written at once,
+  // the next three behind, the last one at the close.
+  const std::string piece(HostFile::kLargestWrite, 'x');
+  constexpr std::size_t kLastBufferStart = 7 * 256 * 1024;
+  for (const ssize_t fails_at : {100, 300000, 1500000, 1900000}) {
+    for (const int error_number : {EIO, ENOSPC}) {
+      SCOPED_TRACE(std::to_string(fails_at) + " bytes, errno " + std::to_string(error_number));
+      g_script = {};
+      const auto created = host.create_file("C:\\OUT.TXT");
+      ASSERT_TRUE(created.ok());
+      g_script.write_limit = fails_at;
+      g_script.write_errno = error_number;
+      std::size_t taken = 0;
+      PlatformResult<std::size_t> written{0, {}};
+      do {
+        written = host.write(created.value, bytes_of(piece));
+        taken += written.value;
+      } while (written.ok() && written.value == piece.size() && taken < 32 * piece.size());
+      const bool told_by_a_write = !written.ok() || written.value < piece.size();
+      const PlatformStatus closed = told_by_a_write ? PlatformStatus{} : host.close(created.value);
+      if (told_by_a_write) host.discard(created.value);
+
+      EXPECT_EQ(told_by_a_write, static_cast<std::size_t>(fails_at) < kLastBufferStart);
+      EXPECT_GE(taken, static_cast<std::size_t>(fails_at)) << "told before the failing byte";
+      // An I/O error is a failure; a full disk is a short count, or the close's refusal.
+      const PlatformStatus told = told_by_a_write ? written.status : closed;
+      if (error_number == EIO) {
+        EXPECT_EQ(told.fault, DeviceFault::GeneralFailure);
+      } else {
+        EXPECT_EQ(told.ok(), told_by_a_write);
+        if (told_by_a_write) {
+          EXPECT_EQ(written.value, 0u);
+        }
+      }
+      EXPECT_FALSE(std::filesystem::exists(board.path() / "out.txt")) << "a failed file is named";
+    }
   }
 }
 

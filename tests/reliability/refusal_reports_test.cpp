@@ -49,6 +49,12 @@ TEST(RefusalReports, AFullDiskOrAWriteProtectedFolderIsReportedAsSuch) {
          g_script.write_errno = EDQUOT;
        },
        "Disk full", at::WriterWriteEntry},
+      {"the same in a listing large enough to be written behind", 3000000,
+       [] {
+         g_script.write_limit = 2000000;
+         g_script.write_errno = ENOSPC;
+       },
+       "Disk full", at::WriterWriteEntry},
       {"the last bytes, at the close", 100000,
        [] {
          g_script.write_limit = 50000;
