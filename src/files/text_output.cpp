@@ -94,6 +94,13 @@ void select_output(ChannelTable& channels, int number) {
   channels.select(number);
 }
 
+void expect_slow_gathering(const ChannelTable& channels, int number) {
+  const TextChannel* channel = channels.find(number);
+  if (channel != nullptr && channel->mode == ChannelMode::Output) {
+    channel->file.platform().expect_slow_gathering(channel->file.get());
+  }
+}
+
 void write_to_selected(ChannelTable& channels, std::string_view text, bool line_end) {
   TextChannel* channel = channels.find(channels.selected());
   if (channel == nullptr) raise_run_error(err::kBadFileNameOrNumber);

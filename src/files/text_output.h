@@ -17,6 +17,11 @@ void close_output_channel(ChannelTable& channels, int number);
 
 void select_output(ChannelTable& channels, int number);
 
+// Tells the platform that the channel's next bytes are gathered from far apart
+// (`Platform::expect_slow_gathering`); a number that is not open for output is passed
+// over.
+void expect_slow_gathering(const ChannelTable& channels, int number);
+
 // Writes to the selected channel; a line end adds CR LF and clears the selection.
 void write_to_selected(ChannelTable& channels, std::string_view text, bool line_end);
 

@@ -102,8 +102,9 @@ PlatformStatus HostFile::flush() {
 
 PlatformStatus HostFile::write_behind() {
   if (!behind_) {
-    // A thread's start costs more than it gains on a file of a few buffers.
-    if (end_ - buffer_.size() < kWrittenHereFirst) return flush();
+    // Where the bytes come quickly, the writing of one buffer on another processor
+    // costs more than it gains; so does a thread's start on a file of a few buffers.
+    if (!behind_wanted_ || end_ - buffer_.size() < kWrittenHereFirst) return flush();
     behind_ = std::make_unique<WriteBehind>(calls_, fd_);
   }
   if (!behind_->started()) return flush();

@@ -76,6 +76,8 @@ class HostFile {
   // cannot be, a piece is written at once, as far as the disk takes it.
   static constexpr std::size_t kLargestWrite = 64 * 1024;
   PlatformResult<std::size_t> write(std::span<const std::uint8_t> bytes);
+  // Writing: from here on, the full buffers past the first MiB are written behind.
+  void write_behind_from_now() { behind_wanted_ = true; }
   PlatformResult<std::uint64_t> seek_to_end();
   // Waits until the bytes written behind are in the file, whatever came of them:
   // before a file whose bytes are not wanted is closed.
@@ -91,7 +93,8 @@ class HostFile {
   // Writes out what is gathered here, once the bytes written behind are in.
   PlatformStatus flush();
   // Hands a full buffer to the writing thread (started when the first MiB is
-  // written), or writes it here before that or where there is no thread.
+  // written), or writes it here: before that, where writing behind is not wanted,
+  // or where there is no thread.
   PlatformStatus write_behind();
   // Takes the outcome of the bytes written behind: where they did not all reach the
   // file, what was gathered since is lost too, and the file ends where they stopped.
@@ -102,6 +105,7 @@ class HostFile {
   int fd_;
   bool new_file_;
   std::vector<std::uint8_t> buffer_;
+  bool behind_wanted_ = false;
   std::unique_ptr<WriteBehind> behind_;  // writing: made past the first MiB
   LaidView view_;
   std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver

@@ -296,6 +296,11 @@ std::size_t HostPlatform::largest_write(FileHandle h) {
   return open != nullptr && open->writing ? HostFile::kLargestWrite : 512;
 }
 
+void HostPlatform::expect_slow_gathering(FileHandle h) {
+  OpenFile* open = find(h);
+  if (open != nullptr && open->writing) open->file.write_behind_from_now();
+}
+
 PlatformResult<std::uint64_t> HostPlatform::seek_to_end(FileHandle h) {
   OpenFile* open = find(h);
   if (open == nullptr) return {0, failed(FailureKind::AccessDenied)};

@@ -45,6 +45,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle h) override;
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
   std::size_t largest_write(FileHandle h) override;
+  void expect_slow_gathering(FileHandle h) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override;

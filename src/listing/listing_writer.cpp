@@ -1,5 +1,9 @@
 #include "listing/listing_writer.h"
 
+#include <cstdint>
+#include <span>
+
+#include "files/text_output.h"
 #include "listing/listing_output.h"
 #include "listing/step_addresses.h"
 #include "order/entry_order.h"
@@ -7,11 +11,26 @@
 
 namespace kestrune {
 
+namespace {
+
+// Whether the texts in this order lie far apart: more than one step in eight goes
+// elsewhere than to the next entry read. A listing sorted before, with the night's
+// uploads among its entries, is gathered as it lies.
+bool far_apart(std::span<const std::uint32_t> order) {
+  std::size_t jumps = 0;
+  for (std::size_t i = 1; i < order.size(); ++i)
+    jumps += order[i] != order[i - 1] + 1;
+  return jumps > order.size() / 8;
+}
+
+}  // namespace
+
 void order_and_write(Runtime& rt, EntryTable& table, int output) {
   rt.performing(at::WriterOrder);
   order_entries(table);
   ListingOutput listing(rt, output, at::WriterSelect, at::WriterWriteEntry);
   const auto& order = table.order();
+  if (far_apart(order)) expect_slow_gathering(rt.channels, output);
   constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i + kAhead < order.size()) table.prefetch_entry(order[i + kAhead]);

@@ -109,6 +109,10 @@ class Platform {
   /// pieces anyway, and on a full disk takes as many bytes of a larger piece as the
   /// pieces of 512 would have reached. 512 where it does not.
   virtual std::size_t largest_write(FileHandle) { return 512; }
+  /// Advice on a file opened for writing: its bytes are about to be gathered from far
+  /// apart, slowly against their writing, so the platform may write its large
+  /// buffers while the next ones are gathered. Changes nothing but the speed.
+  virtual void expect_slow_gathering(FileHandle) {}
   /// Whether a close failed because a file read through its view was cut short by
   /// another program meanwhile, so that what the view gave could not be trusted.
   virtual bool a_read_file_was_cut() { return false; }

@@ -117,6 +117,7 @@ TEST_F(HostFileTest, AReservationThatFailsPartWayLeavesNoBytesBeyondTheWrittenOn
 TEST_F(HostFileTest, ALargeFileWrittenBehindReachesTheDiskWholeAndInOrder) {
   const auto created = host.create_file("C:\\OUT.TXT");
   ASSERT_TRUE(created.ok());
+  host.expect_slow_gathering(created.value);
   std::string expected;
   for (int i = 0; expected.size() < 3'000'000; ++i) {
     const std::string piece =
@@ -130,8 +131,8 @@ TEST_F(HostFileTest, ALargeFileWrittenBehindReachesTheDiskWholeAndInOrder) {
 }
 
 TEST_F(HostFileTest, AFullBufferThatFailsIsToldByALaterWriteAndTheLastOneByTheClose) {
-  // 32 pieces of 64 KiB: eight buffers of 256 KiB, the first four written at once,
-  // the next three behind, the last one at the close.
+  // 32 pieces of 64 KiB, gathered slowly: eight buffers of 256 KiB, the first four
+  // written at once, the next three behind, the last one at the close.
   const std::string piece(HostFile::kLargestWrite, 'x');
   constexpr std::size_t kLastBufferStart = 7 * 256 * 1024;
   for (const ssize_t fails_at : {100, 300000, 1500000, 1900000}) {
@@ -140,6 +141,7 @@ TEST_F(HostFileTest, AFullBufferThatFailsIsToldByALaterWriteAndTheLastOneByTheCl
       g_script = {};
       const auto created = host.create_file("C:\\OUT.TXT");
       ASSERT_TRUE(created.ok());
+      host.expect_slow_gathering(created.value);
       g_script.write_limit = fails_at;
       g_script.write_errno = error_number;
       std::size_t taken = 0;

@@ -19,11 +19,30 @@ using test::BoardRuntime;
 using test::printable;
 using test::TempFolder;
 
+using Entries = std::vector<std::pair<std::string, std::string>>;  // text, key
+
+// These entries, in this reading order, ordered and written to files.bbs.
+struct WrittenListing {
+  explicit WrittenListing(const Entries& entries) : b(board) {
+    table.start_listing();
+    for (const auto& [text, key] : entries) {
+      table.add_entry(text);
+      table.set_newest_key(key.size());
+    }
+    open_channel(b.rt.channels, "files.bbs", 3, -1, 2);
+    order_and_write(b.rt, table, 3);
+    close_channels(b.rt.channels, {3});
+  }
+  TempFolder board;
+  BoardRuntime b;
+  EntryTable table;
+};
+
 TEST(ListingWriter, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
   const std::string s13(13, ' ');
   struct Row {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> entries;  // text, key
+    Entries entries;
     std::string written;
   };
   const std::vector<Row> rows = {
@@ -38,23 +57,42 @@ TEST(ListingWriter, OrderAndWriteWritesEachTextAsLinesAndEmptiesTheKeys) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    TempFolder board;
-    BoardRuntime b(board);
-    EntryTable table;
-    table.start_listing();
-    for (const auto& [text, key] : r.entries) {
-      table.add_entry(text);
-      table.set_newest_key(key.size());
-    }
+    WrittenListing w(r.entries);
+    EXPECT_EQ(printable(w.board.read("files.bbs")), printable(r.written));
+    for (std::size_t i = 0; i < w.table.count(); ++i)
+      EXPECT_EQ(w.table.key(i), "") << "entry " << i;
+    EXPECT_EQ(w.b.output.bytes(), "") << "the writer writes nothing to the console";
+  }
+}
 
-    open_channel(b.rt.channels, "files.bbs", 3, -1, 2);
-    order_and_write(b.rt, table, 3);
-    close_channels(b.rt.channels, {3});
-
-    EXPECT_EQ(printable(board.read("files.bbs")), printable(r.written));
-    for (std::size_t i = 0; i < table.count(); ++i)
-      EXPECT_EQ(table.key(i), "") << "entry " << i;
-    EXPECT_EQ(b.output.bytes(), "") << "the writer writes nothing to the console";
+TEST(ListingWriter, SaysTheTextsAreGatheredSlowlyWhereTheyLieFarApart) {
+  // 1,000 entries read in this order of their names: a sorted listing, the same with
+  // the night's uploads appended, one in no order.
+  const auto names = [](int step, int uploads) {
+    Entries out;
+    const auto add = [&](int number) {
+      const std::string name = "F" + std::to_string(number) + ".ZIP";
+      out.emplace_back(name + "  a file", name);
+    };
+    for (int i = 0; i < 1000; ++i)
+      add(1000 + (i * step) % 1000);
+    for (int i = 0; i < uploads; ++i)
+      add(1000 + i * 37);  // among the others
+    return out;
+  };
+  const struct {
+    const char* name;
+    Entries entries;
+    bool far_apart;
+  } rows[] = {
+      {"sorted", names(1, 0), false},
+      {"sorted, with 20 uploads", names(1, 20), false},
+      {"in no order", names(7, 0), true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    WrittenListing w(r.entries);
+    EXPECT_EQ(w.b.platform.slow_gathering().size(), r.far_apart ? 1u : 0u);
   }
 }
 

@@ -55,6 +55,8 @@ class FaultyPlatform : public Platform {
   void set_version(DosVersion v) { version_ = v; }
   // The largest piece it says it takes at once: 512, as a disk of the time, unless set.
   void set_largest_write(std::size_t bytes) { largest_write_ = bytes; }
+  // The files whose writing the caller said it gathers slowly, in order.
+  const std::vector<FileHandle>& slow_gathering() const { return slow_gathering_; }
 
   PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
   PlatformResult<FileHandle> create_file(std::string_view full_name) override;
@@ -75,6 +77,10 @@ class FaultyPlatform : public Platform {
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return inner_.owners_kept(); }
   bool a_read_file_was_cut() override { return inner_.a_read_file_was_cut(); }
+  void expect_slow_gathering(FileHandle h) override {
+    slow_gathering_.push_back(h);
+    inner_.expect_slow_gathering(h);
+  }
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
@@ -93,6 +99,7 @@ class FaultyPlatform : public Platform {
   std::vector<PlannedFailure> failures_;
   std::array<int, static_cast<std::size_t>(PlatformCall::kCount)> counts_{};
   std::vector<std::size_t> write_sizes_;
+  std::vector<FileHandle> slow_gathering_;
   std::optional<DosVersion> version_;
   std::size_t largest_write_ = 512;
 };
