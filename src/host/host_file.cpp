@@ -89,13 +89,11 @@ PlatformStatus HostFile::flush() {
   const PlatformStatus settled = settle();
   if (!settled.ok() || buffer_.empty()) return settled;
   const std::uint64_t start = end_ - buffer_.size();  // counted when they were taken
-  end_ = start;
-  const auto written = write_at_once(buffer_);  // counts what reaches the file
-  const bool complete = written.ok() && written.value == buffer_.size();
+  const WriteCount written = write_out(calls_, fd_, buffer_, start);
+  end_ = start + written.count;  // counts what reaches the file
+  const bool complete = written.count == buffer_.size();
   buffer_.clear();
-  if (!written.ok()) return written.status;
-  // The disk can start on these bytes while the next ones are gathered.
-  calls_.start_writeback(fd_, static_cast<off_t>(start), static_cast<off_t>(written.value));
+  if (written.error != 0) return status_from_errno(written.error);
   if (!complete) disk_full_ = true;  // as in `settle`
   return {};
 }

@@ -1,8 +1,9 @@
 // An open host file. The platform's 512-byte pieces are gathered into larger reads
 // and writes here; a written piece is taken into the buffer only where the disk space
 // for it is reserved, so the count a write reports is the count that reaches the file,
-// fewer on a full disk, as when each piece is written at once. A large file's full
-// buffers are written behind, on a thread of their own (host/write_behind.h).
+// fewer on a full disk, as when each piece is written at once. Where the caller says
+// it gathers its bytes slowly, the full buffers past the first MiB are written
+// behind, on a thread of their own (host/write_behind.h).
 #pragma once
 
 #include <cstddef>

@@ -24,6 +24,15 @@ WriteCount write_until_full(const HostCalls& calls, int fd, std::span<const std:
   return written;
 }
 
+WriteCount write_out(const HostCalls& calls, int fd, std::span<const std::uint8_t> bytes,
+                     std::uint64_t start) {
+  const WriteCount written = write_until_full(calls, fd, bytes);
+  if (written.error == 0 && written.count > 0) {
+    calls.start_writeback(fd, static_cast<off_t>(start), static_cast<off_t>(written.count));
+  }
+  return written;
+}
+
 WriteBehind::WriteBehind(HostCalls calls, int fd) : calls_(calls), fd_(fd) {
   // On one processor the thread would only take turns with the gathering.
   if (std::thread::hardware_concurrency() < 2) return;
@@ -70,12 +79,7 @@ void WriteBehind::write_what_is_handed() {
     if (!in_hand_) return;
     const Outcome handed = outcome_;
     lock.unlock();
-    const WriteCount written = write_until_full(calls_, fd_, bytes_);
-    // The disk can start on these bytes while the next ones are gathered.
-    if (written.error == 0 && written.count > 0) {
-      calls_.start_writeback(fd_, static_cast<off_t>(handed.start),
-                             static_cast<off_t>(written.count));
-    }
+    const WriteCount written = write_out(calls_, fd_, bytes_, handed.start);
     lock.lock();
     outcome_.written = written;
     in_hand_ = false;

@@ -24,6 +24,10 @@ struct WriteCount {
 };
 // Writes the bytes as far as the disk takes them.
 WriteCount write_until_full(const HostCalls& calls, int fd, std::span<const std::uint8_t> bytes);
+// The same for a gathered buffer that goes to the file from `start` on; the disk is
+// then asked to start on what was written, while the next buffer is gathered.
+WriteCount write_out(const HostCalls& calls, int fd, std::span<const std::uint8_t> bytes,
+                     std::uint64_t start);
 
 class WriteBehind {
  public:
