@@ -42,20 +42,15 @@ bool any_file_matches(Platform& platform, std::string_view name) {
   return found(platform.find_first(pattern.text, search));
 }
 
-bool leads_to(Platform& platform, std::string_view link_name, std::string_view file_name) {
-  const FullPath link = make_full_path(platform, link_name);
-  const FullPath file = make_full_path(platform, file_name);
-  return raise_if_failed(FileOperation::Search, platform.leads_to(link.text, file.text));
+NameAlias alias_of(Platform& platform, std::string_view name, std::string_view other) {
+  const FullPath first = make_full_path(platform, name);
+  const FullPath second = make_full_path(platform, other);
+  return raise_if_failed(FileOperation::Search, platform.alias_of(first.text, second.text));
 }
 
 std::vector<std::string> case_twins(Platform& platform, std::string_view name) {
   const FullPath path = make_full_path(platform, name);
   return raise_if_failed(FileOperation::Search, platform.case_twins(path.text));
-}
-
-bool left_unfinished(Platform& platform, std::string_view name) {
-  const FullPath path = make_full_path(platform, name);
-  return raise_if_failed(FileOperation::Search, platform.left_unfinished(path.text));
 }
 
 }  // namespace kestrune

@@ -20,12 +20,10 @@ bool any_file_matches(Platform& platform, std::string_view name);
 
 // Checks before a deletion. Each raises what the name rule raises, and what the
 // search of the deletion would for a refusal of the look-up.
-// Whether the first name is a symbolic link to the file the second names.
-bool leads_to(Platform& platform, std::string_view link_name, std::string_view file_name);
+// Whether the first name shows what deleting the second would take: a symbolic link
+// to its file, or a mount point (Platform::alias_of).
+NameAlias alias_of(Platform& platform, std::string_view name, std::string_view other);
 // The host files the name could mean where they differ only in case; empty if one.
 std::vector<std::string> case_twins(Platform& platform, std::string_view name);
-// Whether the file is one a run took away from another name and was cut off before a
-// new file took that name (Platform::left_unfinished).
-bool left_unfinished(Platform& platform, std::string_view name);
 
 }  // namespace kestrune

@@ -18,14 +18,14 @@ void rename_file(ChannelTable& channels, std::string_view old_name, std::string_
   raise_if_failed(FileOperation::Rename, platform.rename_file(from.text, to.text));
 }
 
-void merge_back(ChannelTable& channels, std::string_view backup_name,
-                std::string_view listing_name) {
+void rename_back(ChannelTable& channels, std::string_view backup_name,
+                 std::string_view listing_name) {
   Platform& platform = channels.platform();
   const FullPath backup = make_full_path(platform, backup_name);
   ensure_not_open(channels, backup.text);
   const FullPath listing = make_full_path(platform, listing_name);
   ensure_not_open(channels, listing.text);
-  raise_if_failed(FileOperation::Rename, platform.merge_back(backup.text, listing.text));
+  raise_if_failed(FileOperation::Rename, platform.rename_back(backup.text, listing.text));
 }
 
 }  // namespace kestrune

@@ -11,9 +11,10 @@ namespace kestrune {
 // 68, 74 or 76.
 void rename_file(ChannelTable& channels, std::string_view old_name, std::string_view new_name);
 
-// Gives the listing's name back the bytes of the backup, keeping whatever another
-// program put under that name since (Platform::merge_back). Raises what renaming does.
-void merge_back(ChannelTable& channels, std::string_view backup_name,
-                std::string_view listing_name);
+// Undoes the renaming of the listing to the backup (Platform::rename_back): the
+// listing bears its name again and the backup's name is gone; where there was no
+// listing, the backup is renamed to the listing's name. Raises what renaming does.
+void rename_back(ChannelTable& channels, std::string_view backup_name,
+                 std::string_view listing_name);
 
 }  // namespace kestrune

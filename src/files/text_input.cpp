@@ -116,6 +116,11 @@ void close_input_channel(ChannelTable& channels, int number) {
   raise_if_failed(FileOperation::Transfer, platform.close(handle));
 }
 
+bool changed_since_opened(const ChannelTable& channels, int number) {
+  const TextChannel* channel = channels.find(number);
+  return channel != nullptr && channel->file.platform().changed_since_opened(channel->file.get());
+}
+
 void want_view(TextChannel& channel) {
   channel.view_wanted = channel.fill == 0 && !channel.at_end;
 }

@@ -15,6 +15,9 @@ namespace kestrune {
 FileHandle open_input_file(Platform& platform, std::string_view full_name);
 // Releases the file and frees the number.
 void close_input_channel(ChannelTable& channels, int number);
+// Whether the channel's file, renamed away from its name, has changed since it was
+// opened (Platform::changed_since_opened); false for a number that is not open.
+bool changed_since_opened(const ChannelTable& channels, int number);
 
 // The input channel of that number: 52 when it is not open, `output_error` when
 // it is open for output.

@@ -84,7 +84,9 @@ void close_output_channel(ChannelTable& channels, int number) {
   raise_if_failed(FileOperation::SeekToEnd, platform.seek_to_end(channel.file.get()));
   const FileHandle handle = channel.file.release();
   channels.remove(number);
-  raise_if_failed(FileOperation::Transfer, platform.close(handle));
+  const PlatformStatus closed = platform.close(handle);
+  if (closed.changed_meanwhile) throw ReplacedFileChanged{};
+  raise_if_failed(FileOperation::Transfer, closed);
 }
 
 void select_output(ChannelTable& channels, int number) {

@@ -11,8 +11,13 @@ namespace kestrune {
 // the first write-out. Raises 76, 70, 75, 67 or 53.
 FileHandle open_output_file(Platform& platform, std::string_view full_name);
 
+// Thrown by a close whose new file did not take its name because the file it was to
+// replace changed since it was read (PlatformStatus::changed_meanwhile): nothing
+// failed, and the file is to be made again from what stands there now.
+struct ReplacedFileChanged {};
+
 // Writes out what the channel holds, moves to the end of the file, closes it and
-// frees the number.
+// frees the number. Throws ReplacedFileChanged as above.
 void close_output_channel(ChannelTable& channels, int number);
 
 void select_output(ChannelTable& channels, int number);

@@ -16,7 +16,7 @@ constexpr PlatformStatus fault(F device_fault) {
   return {K::None, device_fault};
 }
 
-const std::array<ErrnoRow, 28> kErrnoTable{{
+const std::array<ErrnoRow, 29> kErrnoTable{{
     {ENOENT, "ENOENT", failed(K::FileNotFound), kFolderMissing},
     {ENOTDIR, "ENOTDIR", failed(K::PathNotFound), kFolderMissing},
     {ENAMETOOLONG, "ENAMETOOLONG", failed(K::PathNotFound), 0},
@@ -28,9 +28,11 @@ const std::array<ErrnoRow, 28> kErrnoTable{{
     {EISDIR, "EISDIR", failed(K::AccessDenied), kNoUnnamedFiles},
     {EEXIST, "EEXIST", failed(K::AccessDenied), kNameTaken},
     {ENOTEMPTY, "ENOTEMPTY", failed(K::AccessDenied), 0},
-    {EINVAL, "EINVAL", failed(K::AccessDenied), kNoUnnamedFiles | kNoNoReplaceRename},
-    {EOPNOTSUPP, "EOPNOTSUPP", failed(K::AccessDenied), kNoUnnamedFiles | kNoHardLinks},
-    {ENOSYS, "ENOSYS", failed(K::AccessDenied), kNoNoReplaceRename | kNoHardLinks},
+    {EINVAL, "EINVAL", failed(K::AccessDenied), kNoUnnamedFiles | kNoNoReplaceRename | kNoExchange},
+    {EOPNOTSUPP, "EOPNOTSUPP", failed(K::AccessDenied),
+     kNoUnnamedFiles | kNoHardLinks | kNoExchange | kNoReservation},
+    {ENOSYS, "ENOSYS", failed(K::AccessDenied), kNoNoReplaceRename | kNoHardLinks | kNoExchange},
+    {EMLINK, "EMLINK", failed(K::AccessDenied), kNoHardLinks},
     {EFBIG, "EFBIG", failed(K::AccessDenied), kDiskFull},
     {EINTR, "EINTR", failed(K::AccessDenied), kInterrupted},
     {EXDEV, "EXDEV", failed(K::NotSameDevice), 0},
@@ -99,6 +101,12 @@ bool held_by_another_process(int error_number) {
 }
 bool cannot_make_hard_links(int error_number) {
   return means(error_number, kNoHardLinks);
+}
+bool cannot_exchange_names(int error_number) {
+  return means(error_number, kNoExchange);
+}
+bool reserves_nothing(int error_number) {
+  return means(error_number, kNoReservation);
 }
 bool name_is_taken(int error_number) {
   return means(error_number, kNameTaken);

@@ -22,7 +22,10 @@ enum ErrnoMeaning : std::uint16_t {
   kFolderMissing = 1 << 5,      // a folder on the way is not there
   kInterrupted = 1 << 6,        // a signal came before the call was done
   kNotPermitted = 1 << 7,       // the process may not change the folder or file
-  kNoHardLinks = 1 << 8,        // the file system cannot make hard links (FAT, FUSE)
+  kNoHardLinks = 1 << 8,        // the file system cannot make hard links (FAT, FUSE), or
+                                // not of this file (not the process's own, too many)
+  kNoExchange = 1 << 9,         // the file system cannot exchange two names in one step
+  kNoReservation = 1 << 10,     // the file system reserves no disk space ahead of writes
 };
 
 struct ErrnoRow {
@@ -54,6 +57,8 @@ bool cannot_rename_without_replacing(int error_number);
 bool held_by_another_process(int error_number);
 bool name_is_taken(int error_number);
 bool cannot_make_hard_links(int error_number);
+bool cannot_exchange_names(int error_number);
+bool reserves_nothing(int error_number);
 bool folder_is_missing(int error_number);
 bool was_interrupted(int error_number);
 

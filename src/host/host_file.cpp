@@ -118,7 +118,8 @@ bool HostFile::reserve_for(std::size_t count) {
   if (needed <= reserved_) return true;
   const std::uint64_t length = std::max<std::uint64_t>(next_reserve_, needed - reserved_);
   if (calls_.fallocate(fd_, static_cast<off_t>(reserved_), static_cast<off_t>(length)) != 0) {
-    may_have_grown_ = true;
+    // A file system that reserves nothing ahead (FAT through FUSE) did not grow it.
+    may_have_grown_ = !reserves_nothing(errno);
     return false;
   }
   reserved_ += length;
@@ -162,14 +163,16 @@ PlatformStatus HostFile::finish_writing() {
   behind_.reset();  // the thread's work is done
   if (!flushed.ok()) return flushed;
   if (disk_full_) return status_from_errno(ENOSPC);
-  if (reserved_ > end_ || may_have_grown_) {
-    if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return status_from_errno(errno);
-    reserved_ = end_;
-    may_have_grown_ = false;
-  }
-  // The file takes a name only if it holds exactly what was written to it.
+  // The file takes a name only if it holds exactly what was written to it; it is cut
+  // only where it holds more (a file system may refuse to cut a file to its own size).
   struct stat st {};
   if (calls_.fstat(fd_, &st) != 0) return status_from_errno(errno);
+  if ((reserved_ > end_ || may_have_grown_) && static_cast<std::uint64_t>(st.st_size) != end_) {
+    if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return status_from_errno(errno);
+    if (calls_.fstat(fd_, &st) != 0) return status_from_errno(errno);
+  }
+  reserved_ = std::min(reserved_, end_);
+  may_have_grown_ = false;
   if (static_cast<std::uint64_t>(st.st_size) != end_) {
     return PlatformStatus::critical(DeviceFault::GeneralFailure);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "host/dos_wildcard.h"
 #include "host/errno_table.h"
@@ -19,20 +20,14 @@ PlatformStatus failed(FailureKind kind) {
   return PlatformStatus::failed(kind);
 }
 
-// The mark of a file that the run renamed away from a name, until a new file takes
-// that name or the file is given it back: the host name it left, in the same folder. A
-// run cut off in between leaves it, and a later run knows the file by it.
-constexpr const char* kLeftMark = "user.kestrune.left";
-
-// The FullPath key of another name in the same folder.
-std::string key_beside(const std::string& key, std::string_view host_name) {
-  return key.substr(0, key.rfind('\\') + 1) + upper_ascii(host_name);
-}
-
 bool owner_may_write(const HostCalls& calls, const std::string& path) {
   struct stat st {};
   return calls.stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
 }
+
+// How long a run waits for another that handles an area in the same folder.
+constexpr long kFolderPause = 10'000'000;                  // ns
+constexpr long kLongestFolderWait = 300L * 1'000'000'000;  // five minutes
 
 // An advisory lock on an open file, so that cooperating processes see a sharing
 // conflict; locks of one process never conflict with each other. A file system
@@ -64,6 +59,7 @@ HostPlatform::HostPlatform(DriveSettings drives, const SystemCalls& calls)
 HostPlatform::~HostPlatform() {
   while (!open_.empty())
     discard(open_.begin()->first);
+  let_folder_go();
 }
 
 HostPlatform::OpenFile* HostPlatform::find(FileHandle h) {
@@ -86,39 +82,62 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
     calls_.close(fd);
     return {kNoHandle, failed(FailureKind::SharingViolation)};
   }
-  OpenFile open(HostFile(calls_, fd));
-  open.device = st.st_dev;
-  open.inode = st.st_ino;
-  open_.emplace(fd, std::move(open));
-  learn_left_name(where, fd, st);
+  open_.emplace(fd, OpenFile(HostFile(calls_, fd)));
   return {fd, {}};
 }
 
-// A file that a cut-off run renamed away is, for this run too, the one a new file made
-// under the name it left follows.
-void HostPlatform::learn_left_name(const HostName& where, int fd, const struct stat& st) {
-  char name[256];
-  const ssize_t size = calls_.get_file_xattr(fd, kLeftMark, name, sizeof name);
-  if (size <= 0) return;
-  const std::string key =
-      key_beside(where.key, std::string_view(name, static_cast<std::size_t>(size)));
-  // A mark of its own name: a run was cut off before the file left it.
-  if (key == where.key) return;
-  left_.try_emplace(key, LeftName{st.st_dev, st.st_ino, where.path()});
+// The listing renamed away is opened for reading: how it stands now is what the new
+// listing is made from, and what it may replace.
+void HostPlatform::start_reading(RenamedAway& away, int fd) {
+  away.reading = fd;
+  auto file = state_of(calls_, fd);
+  if (file) {
+    wait_past_the_tick(calls_, *file);
+    file = state_of(calls_, fd);
+  }
+  const auto name = state_at(calls_, away.read.path);
+  // A state that cannot be taken matches none: the file counts as changed.
+  away.read.file = file.value_or(FileState{});
+  away.read.name = name.value_or(FileState{});
+  // Another process's open to write breaks the lease; its signal is not wanted.
+  if (!leases_heard_) {
+    calls_.ignore_signal(SIGIO);
+    leases_heard_ = true;
+  }
+  away.leased = calls_.set_lease(fd, F_RDLCK) == 0;
+  away.lease_broken = false;
 }
 
-// The file renamed away from the name is done with: a new file took the name.
-void HostPlatform::unmark_left(const std::string& key) {
-  const auto left = left_.find(key);
-  if (left == left_.end()) return;
-  if (const OpenFile* reading = reading_of(left->second)) {
-    calls_.remove_file_xattr(reading->file.fd(), kLeftMark);
-  } else {
-    struct stat st {};
-    if (calls_.link_stat(left->second.path.c_str(), &st) == 0 && st.st_ino == left->second.inode) {
-      calls_.remove_xattr(left->second.path.c_str(), kLeftMark);
-    }
+// Whether nothing but the file's times tells of a change: the read was not cut short,
+// and no other process opened the file to write while the lease held.
+bool HostPlatform::intact(RenamedAway& away) {
+  const OpenFile* reading = find(away.reading);
+  if (reading != nullptr && reading->file.view_cut()) return false;
+  if (away.leased && calls_.get_lease(away.reading) != F_RDLCK) {
+    calls_.set_lease(away.reading, F_UNLCK);  // the other process goes on at once
+    away.leased = false;
+    away.lease_broken = true;
   }
+  return !away.lease_broken;
+}
+
+HostPlatform::RenamedAway* HostPlatform::renamed_to(const std::string& backup_key) {
+  for (auto& [key, away] : renamed_) {
+    if (away.backup_key == backup_key) return &away;
+  }
+  return nullptr;
+}
+
+HostPlatform::RenamedAway* HostPlatform::read_through(FileHandle h) {
+  for (auto& [key, away] : renamed_) {
+    if (away.reading == h && h != kNoHandle) return &away;
+  }
+  return nullptr;
+}
+
+bool HostPlatform::changed_since_opened(FileHandle h) {
+  RenamedAway* away = read_through(h);
+  return away != nullptr && (!intact(*away) || !still_as_read(calls_, away->read));
 }
 
 // The existing file that a new one is to replace: a regular file that its owner may
@@ -149,62 +168,28 @@ PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, New
   return {};
 }
 
-// The attributes of the file the run renamed away from this FullPath, if it did.
-std::optional<FileAttributes> HostPlatform::attributes_left_at(const std::string& key) {
-  const auto left = left_.find(key);
-  if (left == left_.end()) return std::nullopt;
-  if (const OpenFile* reading = reading_of(left->second)) {
-    return attributes_of(calls_, reading->file.fd());
-  }
-  const int fd = calls_.open(left->second.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
+// What the new listing keeps of the one read: its owner, group, bits and ACL; of a
+// symbolic link's, its owner, group and bits.
+std::optional<FileAttributes> HostPlatform::attributes_of_read(const RenamedAway& away) {
+  if (away.reading == kNoHandle) return std::nullopt;
+  if (!away.read.name.symlink) return attributes_of(calls_, away.reading);
   struct stat st {};
-  std::optional<FileAttributes> attributes;
-  if (calls_.fstat(fd, &st) == 0 && st.st_dev == left->second.device &&
-      st.st_ino == left->second.inode) {
-    attributes = attributes_of(calls_, fd);
-  }
-  calls_.close(fd);
-  return attributes;
-}
-
-HostPlatform::OpenFile* HostPlatform::reading_of(const LeftName& left) {
-  for (auto& [handle, open] : open_) {
-    if (!open.writing && open.device == left.device && open.inode == left.inode) return &open;
-  }
-  return nullptr;
-}
-
-// An upload processor that kept the old listing open goes on appending to it after
-// the run took it away as the backup: what it appended after the run read the backup
-// to its end is taken into the new listing too, up to the moment it takes its name.
-// Once it is `named`, others may write to it as well: its own writes go to its end.
-PlatformStatus HostPlatform::take_in_what_was_appended(int fd, NewFile& file, bool named) {
-  const auto left = left_.find(file.key);
-  if (left == left_.end()) return {};
-  OpenFile* reading = reading_of(left->second);
-  if (reading == nullptr || !reading->file.end_found()) return {};
-  std::uint64_t end = *reading->file.end_found();
-  struct stat st {};
-  if (calls_.fstat(reading->file.fd(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= end) {
-    return {};
-  }
-  if (named && calls_.append_only(fd) != 0) return errno_status();
-  PlatformStatus status =
-      new_files_.append_rest(reading->file.fd(), end, fd, file.ends_with_line_end);
-  reading->file.take_end_found(end);
-  if (status.ok() && calls_.fdatasync(fd) != 0) status = errno_status();
-  return status;
+  if (calls_.fstat(away.reading, &st) != 0) return std::nullopt;
+  return FileAttributes{st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), {}};
 }
 
 void HostPlatform::note_named(const NewFile& file) {
-  if (!file.replaces) {
+  if (file.replaces_read) {
+    // The name bears a plain file now, whatever it was (a symbolic link).
+    names_.note_removed(file.folder, file.name);
+    names_.note_added(file.folder,
+                      {file.name, upper_ascii(file.name), EntryType::RegularFile, false});
+  } else if (!file.replaces) {
     names_.note_added(file.folder,
                       {file.name, upper_ascii(file.name), EntryType::RegularFile, false});
   }
   names_.note_seen(file.key, file.name);
   changed_folders_.insert(file.folder);
-  named_.insert(file.key);
 }
 
 PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_name, bool create) {
@@ -228,18 +213,26 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
   // The new file keeps the owner, group, permission bits and ACL of the one it
   // replaces: the file there, or the one the run renamed away from this name.
   std::optional<FileAttributes> keeps;
-  if (existing != nullptr) {
+  const auto away = renamed_.find(where.key);
+  if (away != renamed_.end()) {
+    // The listing being read still bears the name: the new file takes it only over
+    // that file (host/listing_swap.h). Whatever its bits, it is no file to refuse.
+    file->replaces_read = true;
+    file->name = existing != nullptr
+                     ? existing->name
+                     : (seen != nullptr ? *seen : styled_like(where.component, "x"));
+    if (!away->second.given_back) keeps = attributes_of_read(away->second);
+  } else if (existing != nullptr) {
     const PlatformStatus held = hold_for_replacing(*existing, *file, keeps);
     if (!held.ok()) return {kNoHandle, held};
   } else {
     file->name = seen != nullptr ? *seen : styled_like(where.component, "x");
-    keeps = attributes_left_at(where.key);
   }
   names_.note_seen(where.key, file->name);
 
   const auto made = new_files_.make_in(where.folder, file->temporary);
   if (!made.ok()) {
-    new_files_.release(*file);
+    new_files_.release(kNoHandle, *file);
     return {kNoHandle, made.status};
   }
   const int fd = made.value;
@@ -255,9 +248,22 @@ PlatformResult<FileHandle> HostPlatform::open_file(std::string_view full_name, O
   const auto resolved = names_.resolve(full_name);
   if (!resolved.ok()) return {kNoHandle, resolved.status};
   const HostName& where = resolved.value;
-  if (where.existing.empty()) return {kNoHandle, failed(FailureKind::FileNotFound)};
+  if (where.existing.empty()) {
+    // A listing renamed late still lies under its own name.
+    RenamedAway* away = renamed_to(where.key);
+    if (away == nullptr || away->read.linked) return {kNoHandle, failed(FailureKind::FileNotFound)};
+    const auto listing = names_.resolve(away->listing_key);
+    if (!listing.ok()) return {kNoHandle, listing.status};
+    const auto opened = open_for_reading(listing.value);
+    if (opened.ok()) start_reading(*away, opened.value);
+    return opened;
+  }
   names_.note_seen(where.key, where.existing);
-  return open_for_reading(where);
+  const auto opened = open_for_reading(where);
+  if (RenamedAway* away = renamed_to(where.key); opened.ok() && away != nullptr) {
+    start_reading(*away, opened.value);
+  }
+  return opened;
 }
 
 PlatformResult<FileHandle> HostPlatform::create_file(std::string_view full_name) {
@@ -267,6 +273,8 @@ PlatformResult<FileHandle> HostPlatform::create_file(std::string_view full_name)
 PlatformResult<std::size_t> HostPlatform::read(FileHandle h, std::span<std::uint8_t> into) {
   OpenFile* open = find(h);
   if (open == nullptr) return {0, failed(FailureKind::AccessDenied)};
+  // A listing cut short while it is read ends there; that it changed is told apart.
+  if (open->file.view_cut() && read_through(h) != nullptr) return {0, {}};
   return open->file.read(into);
 }
 
@@ -274,15 +282,6 @@ PlatformResult<std::span<const std::uint8_t>> HostPlatform::view_rest(FileHandle
   OpenFile* open = find(h);
   if (open == nullptr || open->writing) return {{}, failed(FailureKind::AccessDenied)};
   return {open->file.view_all(), {}};
-}
-
-// A file read through its view that lost bytes since (another program cut it short)
-// gave what can no longer be trusted: no new file takes a name while one is open.
-bool HostPlatform::a_view_was_cut() const {
-  for (const auto& [handle, open] : open_) {
-    if (!open.writing && open.file.view_cut()) return true;
-  }
-  return false;
 }
 
 PlatformResult<std::size_t> HostPlatform::write(FileHandle h, std::span<const std::uint8_t> bytes) {
@@ -308,7 +307,12 @@ PlatformResult<std::uint64_t> HostPlatform::seek_to_end(FileHandle h) {
 }
 
 void HostPlatform::release(FileHandle h, OpenFile& open) {
-  if (open.writing) new_files_.release(*open.writing);
+  if (open.writing) new_files_.release(h, *open.writing);
+  if (RenamedAway* away = read_through(h)) {
+    away->reading = kNoHandle;  // its lease goes with it
+    away->leased = false;
+  }
+  calls_.close(h);
   open_.erase(h);
 }
 
@@ -320,23 +324,23 @@ PlatformStatus HostPlatform::close(FileHandle h) {
     NewFile& file = *open->writing;
     // Its bytes are on the disk before the file bears the name.
     status = open->file.finish_writing();
-    file.ends_with_line_end = open->file.ends_with_line_end();
-    if (status.ok()) status = take_in_what_was_appended(h, file, false);
     if (status.ok() && calls_.fdatasync(h) != 0) status = errno_status();
-    if (status.ok() && a_view_was_cut()) {
-      read_file_cut_ = true;
-      status = status_from_errno(EIO);
+    if (status.ok() && file.replaces_read) {
+      RenamedAway& away = renamed_.at(file.key);
+      status = swap_.name_over(h, file, away.read, [&] { return intact(away); });
+      if (status.ok()) renamed_.erase(file.key);
+    } else if (status.ok()) {
+      status = new_files_.give_name(h, file);
     }
-    if (status.ok()) status = new_files_.give_name(h, file);
-    if (status.ok()) {
-      note_named(file);
-      // What came in the moment of the naming, as far as the disk takes it.
-      take_in_what_was_appended(h, file, true);
-      unmark_left(file.key);
-    }
+    if (status.ok()) note_named(file);
+  }
+  if (open->writing) new_files_.release(h, *open->writing);
+  if (RenamedAway* away = read_through(h)) {
+    away->reading = kNoHandle;
+    away->leased = false;
   }
   if (calls_.close(h) != 0 && !was_interrupted(errno) && status.ok()) status = errno_status();
-  release(h, *open);
+  open_.erase(h);
   return status;
 }
 
@@ -344,7 +348,6 @@ void HostPlatform::discard(FileHandle h) {
   OpenFile* open = find(h);
   if (open == nullptr) return;
   open->file.wait_for_writes();  // no write may outlive the descriptor
-  calls_.close(h);
   release(h, *open);
 }
 
@@ -426,22 +429,42 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
                                      : !to.existing.empty();
   if (taken) return failed(FailureKind::AccessDenied);
   names_.note_seen(from.key, from.existing);
-  // The file that leaves the name: a new file made under it follows this one. It is
-  // marked before it leaves, so that no moment passes in which it has left unmarked.
-  struct stat st {};
+  if (from.folder != to.folder) return move(from, to, name);
+
+  // In its own folder the file takes the new name as a second one, so that its own
+  // name never stands empty: a new file takes that name over it, unchanged, at its
+  // close (host/listing_swap.h), or rename_back gives the second name up.
   const std::string old_path = from.path();
   const std::string new_path = to.folder + "/" + name;
-  const bool known = (from.symlink ? calls_.stat(old_path.c_str(), &st)
-                                   : calls_.link_stat(old_path.c_str(), &st)) == 0;
-  const bool marked = known && !from.symlink && from.folder == to.folder &&
-                      calls_.set_xattr(old_path.c_str(), kLeftMark, from.existing.data(),
-                                       from.existing.size()) == 0;
-  const PlatformStatus moved = new_files_.move_noreplace(old_path, new_path);
-  if (!moved.ok()) {
-    if (marked) calls_.remove_xattr(old_path.c_str(), kLeftMark);
-    return moved;
+  RenamedAway away;
+  away.listing_key = from.key;
+  away.backup_key = to.key;
+  away.read.path = old_path;
+  away.read.backup_path = new_path;
+  if (calls_.link(old_path.c_str(), new_path.c_str()) == 0) {
+    away.read.linked = true;
+    away.given = state_at(calls_, new_path).value_or(FileState{});
+    names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
+    changed_folders_.insert(to.folder);
+  } else {
+    if (!cannot_make_hard_links(errno)) return rename_status_from_errno(errno);
+    // No second name to be had (a file of another user where hard links are
+    // protected, a file system without them): the names change at the close, back to
+    // back. Here only whether they may.
+    if (calls_.may_write(to.folder.c_str()) != 0) return rename_status_from_errno(errno);
+    away.given = state_at(calls_, old_path).value_or(FileState{});
   }
-  if (known) left_[from.key] = {st.st_dev, st.st_ino, new_path};
+  names_.note_seen(to.key, name);
+  away.given_back = given_back_.count(from.key) != 0;
+  renamed_[from.key] = std::move(away);
+  return {};
+}
+
+// Renames without replacing, the folders' listings kept true.
+PlatformStatus HostPlatform::move(const HostName& from, const HostName& to,
+                                  const std::string& name) {
+  const PlatformStatus moved = new_files_.move_noreplace(from.path(), to.folder + "/" + name);
+  if (!moved.ok()) return moved;
   names_.note_removed(from.folder, from.existing);
   names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
   names_.note_seen(to.key, name);
@@ -450,105 +473,86 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
   return {};
 }
 
-PlatformStatus HostPlatform::merge_back(std::string_view backup, std::string_view listing) {
+PlatformStatus HostPlatform::rename_back(std::string_view backup, std::string_view listing) {
   const auto from_resolved = names_.resolve(backup);
   if (!from_resolved.ok()) return from_resolved.status;
   const auto to_resolved = names_.resolve(listing);
   if (!to_resolved.ok()) return to_resolved.status;
   const HostName& from = from_resolved.value;
   const HostName& to = to_resolved.value;
+  const auto away = renamed_.find(to.key);
+  if (away != renamed_.end()) {
+    // The listing kept its name: only the second one goes, where it still names the
+    // file it was given.
+    const ReadListing& read = away->second.read;
+    const auto named = state_at(calls_, read.backup_path);
+    if (read.linked && named && same_file(*named, away->second.given) &&
+        calls_.unlink(read.backup_path.c_str()) == 0) {
+      names_.note_removed(from.folder, read.backup_path.substr(from.folder.size() + 1));
+      changed_folders_.insert(from.folder);
+    }
+    renamed_.erase(away);
+    return {};
+  }
+  // Nothing of this run bears the backup's name beside the listing's: the backup
+  // takes the listing's name, never over another file.
   if (from.existing.empty()) return failed(FailureKind::FileNotFound);
-  // A new file of this run took the name: it was made from the backup, and holds it.
-  if (named_.count(to.key) != 0) return {};
-  // Where the name is free, the backup simply takes it back.
-  if (to.existing.empty()) {
-    const PlatformStatus renamed = rename_file(backup, listing);
-    if (renamed.ok()) {
-      const std::string* given = names_.seen(to.key);
-      if (given != nullptr) calls_.remove_xattr((to.folder + "/" + *given).c_str(), kLeftMark);
-      left_.erase(to.key);
-      left_.erase(from.key);
-    }
-    if (renamed.kind != FailureKind::AccessDenied) return renamed;  // done, or failed
-  }
-  // Only a file's bytes, and only into the name it left: any other file there stays,
-  // as for a rename.
-  if (from.type != EntryType::RegularFile || !left_the_name(from, to)) {
-    return failed(FailureKind::AccessDenied);
-  }
-  return copy_into_new_file(from, to);
+  if (!to.existing.empty() || to.component.empty()) return failed(FailureKind::AccessDenied);
+  names_.note_seen(from.key, from.existing);
+  const PlatformStatus moved = move(from, to, styled_like(to.component, from.existing));
+  if (moved.ok()) given_back_.insert(to.key);
+  return moved;
 }
 
-// Whether `from` is the file that left `to`'s name: renamed away in this run, or by a
-// cut-off run that left its mark.
-bool HostPlatform::left_the_name(const HostName& from, const HostName& to) {
-  struct stat st {};
-  if (calls_.link_stat(from.path().c_str(), &st) != 0) return false;
-  const auto left = left_.find(to.key);
-  if (left != left_.end())
-    return left->second.device == st.st_dev && left->second.inode == st.st_ino;
-  char name[256];
-  const ssize_t size = calls_.get_xattr(from.path().c_str(), kLeftMark, name, sizeof name);
-  return size > 0 &&
-         upper_ascii(std::string_view(name, static_cast<std::size_t>(size))) == to.component;
-}
-
-PlatformResult<bool> HostPlatform::left_unfinished(std::string_view full_name) {
-  const auto resolved = names_.resolve(full_name);
-  if (!resolved.ok()) return {false, resolved.status};
-  const HostName& where = resolved.value;
-  if (where.existing.empty() || where.symlink) return {false, {}};
-  char name[256];
-  const ssize_t size = calls_.get_xattr(where.path().c_str(), kLeftMark, name, sizeof name);
-  // A mark of its own name: the run was cut off before the file left it.
-  return {size > 0 && upper_ascii(std::string_view(name, static_cast<std::size_t>(size))) !=
-                          where.component,
-          {}};
-}
-
-// A new file under `to`'s name with the bytes of `from`, which stays; the file that
-// bears the name now is another program's, and its bytes are kept after them.
-PlatformStatus HostPlatform::copy_into_new_file(const HostName& from, const HostName& to) {
-  const int source = calls_.open(from.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (source < 0) return errno_status();
-  NewFile file;
-  file.folder = to.folder;
-  file.key = to.key;
-  const std::string* seen = names_.seen(to.key);
-  file.name = seen != nullptr ? *seen : styled_like(to.component, from.existing);
-  const std::optional<FileAttributes> keeps = attributes_of(calls_, source);
-  const auto made = new_files_.make_in(to.folder, file.temporary);
-  PlatformStatus status = made.status;
-  if (status.ok()) {
-    const int fd = made.value;
-    if (keeps && !give_attributes(calls_, fd, *keeps)) owners_kept_ = false;
-    std::uint64_t copied = 0;
-    status = new_files_.append_rest(source, copied, fd, file.ends_with_line_end);
-    if (status.ok() && calls_.fdatasync(fd) != 0) status = errno_status();
-    if (status.ok()) status = new_files_.give_name(fd, file);
-    if (status.ok()) {
-      note_named(file);
-      calls_.remove_file_xattr(source, kLeftMark);  // given back: done with
-    }
-    calls_.close(fd);
-  }
-  new_files_.release(file);
-  calls_.close(source);
-  return status;
-}
-
-PlatformResult<bool> HostPlatform::leads_to(std::string_view link_name,
-                                            std::string_view file_name) {
-  const auto link = names_.resolve(link_name);
-  if (!link.ok()) return {false, link.status};
-  const auto file = names_.resolve(file_name);
-  if (!file.ok()) return {false, file.status};
-  if (!link.value.symlink || file.value.existing.empty()) return {false, {}};
+PlatformResult<NameAlias> HostPlatform::alias_of(std::string_view name, std::string_view other) {
+  const auto first = names_.resolve(name);
+  if (!first.ok()) return {NameAlias::None, first.status};
+  const auto second = names_.resolve(other);
+  if (!second.ok()) return {NameAlias::None, second.status};
+  if (first.value.existing.empty()) return {NameAlias::None, {}};
+  const std::string path = first.value.path();
+  if (calls_.is_mount_root(path.c_str()) == 1) return {NameAlias::MountPoint, {}};
+  if (!first.value.symlink || second.value.existing.empty()) return {NameAlias::None, {}};
   struct stat led_to {};
   struct stat named {};
-  if (calls_.stat(link.value.path().c_str(), &led_to) != 0) return {false, {}};
-  if (calls_.link_stat(file.value.path().c_str(), &named) != 0) return {false, errno_status()};
-  return {led_to.st_dev == named.st_dev && led_to.st_ino == named.st_ino, {}};
+  if (calls_.stat(path.c_str(), &led_to) != 0) return {NameAlias::None, {}};
+  if (calls_.link_stat(second.value.path().c_str(), &named) != 0) {
+    return {NameAlias::None, errno_status()};
+  }
+  const bool same = led_to.st_dev == named.st_dev && led_to.st_ino == named.st_ino;
+  return {same ? NameAlias::SymbolicLink : NameAlias::None, {}};
+}
+
+// Two runs, of this board or of another whose control file names the same folder,
+// never handle one area at once.
+PlatformStatus HostPlatform::hold_folder(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return {};  // the area's own steps say what is wrong
+  const std::string& folder = resolved.value.folder;
+  if (held_folder_.fd >= 0 && held_folder_.path == folder) return {};
+  let_folder_go();
+  const int fd = calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return {};
+  for (long waited = 0;; waited += kFolderPause) {
+    if (calls_.lock_exclusive(fd) == 0) {
+      held_folder_ = {folder, fd};
+      return {};
+    }
+    // A file system without these locks holds nobody off: the board's hold stands alone.
+    if (!held_by_another_process(errno)) break;
+    if (waited >= kLongestFolderWait) {
+      calls_.close(fd);
+      return failed(FailureKind::SharingViolation);
+    }
+    calls_.pause_for(kFolderPause);
+  }
+  calls_.close(fd);
+  return {};
+}
+
+void HostPlatform::let_folder_go() {
+  if (held_folder_.fd >= 0) calls_.close(held_folder_.fd);
+  held_folder_ = {};
 }
 
 PlatformResult<std::vector<std::string>> HostPlatform::case_twins(std::string_view full_name) {

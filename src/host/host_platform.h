@@ -1,7 +1,8 @@
 // The platform services on a POSIX host, with the board's drive letters mapped onto
 // host folders (see docs/host-mapping.md). This unit dispatches the services: the
 // drives are host/drive_map, the names host/host_names, the making and naming of new
-// files host/new_files, an open file's reads and writes host/host_file.
+// files host/new_files, how a new listing takes the name of the one read
+// host/listing_swap, an open file's reads and writes host/host_file.
 #pragma once
 
 #include <map>
@@ -15,9 +16,11 @@
 
 #include "host/drive_map.h"
 #include "host/file_attributes.h"
+#include "host/file_state.h"
 #include "host/host_file.h"
 #include "host/host_large_memory.h"
 #include "host/host_names.h"
+#include "host/listing_swap.h"
 #include "host/new_files.h"
 #include "host/system_calls.h"
 #include "platform/host_view.h"
@@ -54,12 +57,13 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus flush_changes() override;
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
-  PlatformStatus merge_back(std::string_view backup, std::string_view listing) override;
-  PlatformResult<bool> left_unfinished(std::string_view full_name) override;
-  PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) override;
+  PlatformStatus rename_back(std::string_view backup, std::string_view listing) override;
+  PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) override;
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return owners_kept_; }
-  bool a_read_file_was_cut() override { return read_file_cut_; }
+  bool changed_since_opened(FileHandle h) override;
+  PlatformStatus hold_folder(std::string_view full_name) override;
+  void let_folder_go() override;
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
@@ -86,30 +90,33 @@ class HostPlatform : public Platform, public HostView {
     explicit OpenFile(HostFile f) : file(std::move(f)) {}
     HostFile file;
     std::unique_ptr<NewFile> writing;  // null for a file open for reading
-    dev_t device = 0;                  // reading: the file's device and inode
-    ino_t inode = 0;
   };
-  // A file that the run renamed away from a FullPath: the file a new one made under
-  // that name follows.
-  struct LeftName {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string path;  // where it lies now
+  // A listing that rename_file took away from its name in this run, the name still
+  // bearing it, until a new file takes the name over it or rename_back gives it up.
+  struct RenamedAway {
+    std::string listing_key;  // the FullPath keys of the listing's name...
+    std::string backup_key;   // ...and the backup's
+    FileState given;          // the file as rename_file found it
+    ReadListing read;         // where it lies, and how it stood when it was opened
+    int reading = -1;         // the handle it is read through
+    bool leased = false;      // a read lease on it tells of another process's opens to write
+    bool lease_broken = false;
+    // The backup given the listing's name back by this run (an area that had only its
+    // backup): a new listing replaces no listing there, and keeps none of its owner.
+    bool given_back = false;
   };
 
   PlatformResult<FileHandle> open_for_writing(std::string_view full_name, bool create);
   PlatformStatus hold_for_replacing(const FolderEntry& existing, NewFile& file,
                                     std::optional<FileAttributes>& keeps);
-  std::optional<FileAttributes> attributes_left_at(const std::string& key);
-  OpenFile* reading_of(const LeftName& left);
-  bool a_view_was_cut() const;
-  PlatformStatus take_in_what_was_appended(int fd, NewFile& file, bool named);
+  std::optional<FileAttributes> attributes_of_read(const RenamedAway& away);
   void note_named(const NewFile& file);
-  void learn_left_name(const HostName& where, int fd, const struct stat& st);
-  void unmark_left(const std::string& key);
-  PlatformStatus copy_into_new_file(const HostName& from, const HostName& to);
-  bool left_the_name(const HostName& from, const HostName& to);
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
+  void start_reading(RenamedAway& away, int fd);
+  bool intact(RenamedAway& away);
+  RenamedAway* renamed_to(const std::string& backup_key);
+  RenamedAway* read_through(FileHandle h);
+  PlatformStatus move(const HostName& from, const HostName& to, const std::string& name);
   void release(FileHandle h, OpenFile& open);
   OpenFile* find(FileHandle h);
 
@@ -118,12 +125,18 @@ class HostPlatform : public Platform, public HostView {
   DriveMap drives_;
   HostNames names_;
   NewFiles new_files_;
+  ListingSwap swap_{calls_, new_files_};
   std::map<FileHandle, OpenFile> open_;
-  std::set<std::string> changed_folders_;  // to be flushed
-  std::map<std::string, LeftName> left_;   // by the FullPath key it left
-  std::set<std::string> named_;            // the FullPath keys new files took
+  std::set<std::string> changed_folders_;       // to be flushed
+  std::map<std::string, RenamedAway> renamed_;  // by the FullPath key of the listing
+  std::set<std::string> given_back_;            // listings rename_back made from backups
+  struct HeldFolder {
+    std::string path;
+    int fd = -1;
+  };
+  HeldFolder held_folder_;
+  bool leases_heard_ = false;  // a broken lease's signal no longer ends the process
   bool owners_kept_ = true;
-  bool read_file_cut_ = false;  // a close failed for a view of a file cut short
 };
 
 }  // namespace kestrune

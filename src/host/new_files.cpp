@@ -152,95 +152,42 @@ PlatformStatus NewFiles::give_name(int fd, NewFile& file) {
   if (file.replaces) return rename_over(fd, file, target);
   const int named = file.temporary.empty() ? calls_.link_open_file(fd, target.c_str())
                                            : rename_without_replacing(file.temporary, target);
-  if (named == 0) {
+  if (named != 0) return status_from_errno(errno);
+  file.temporary.clear();
+  return {};
+}
+
+PlatformStatus NewFiles::hide_under_temporary(int fd, NewFile& file) {
+  if (!file.temporary.empty()) return {};
+  // Held before it bears a temporary name, so that no other run's clean-up takes it.
+  calls_.lock_exclusive(fd);
+  for (;;) {
+    file.temporary = temporary_path(file.folder);
+    if (calls_.link_open_file(fd, file.temporary.c_str()) == 0) return {};
+    const int error_number = errno;
     file.temporary.clear();
-    return {};
+    if (!name_is_taken(error_number)) return status_from_errno(error_number);
   }
-  if (!name_is_taken(errno)) return status_from_errno(errno);
-  return take_name_from_newcomer(fd, file, target);
 }
 
 // Linked under a temporary name held by the run, then renamed over the name in one step.
 PlatformStatus NewFiles::rename_over(int fd, NewFile& file, const std::string& target) {
-  if (file.temporary.empty()) {
-    // Held before it bears a temporary name, so that no other run's clean-up takes it.
-    calls_.lock_exclusive(fd);
-    for (;;) {
-      file.temporary = temporary_path(file.folder);
-      if (calls_.link_open_file(fd, file.temporary.c_str()) == 0) break;
-      const int error_number = errno;
-      file.temporary.clear();
-      if (!name_is_taken(error_number)) return status_from_errno(error_number);
-    }
-  }
+  const PlatformStatus hidden = hide_under_temporary(fd, file);
+  if (!hidden.ok()) return hidden;
   if (calls_.rename_replace(file.temporary.c_str(), target.c_str()) != 0) return errno_status();
   file.temporary.clear();
   return {};
 }
 
-// The name was free when the file was opened and is taken now: another program made
-// a file of that name meanwhile (an upload processor's new files.bbs after the run took
-// the old one away). Its bytes are kept after this file's, and so are those it gets
-// until this file has its name.
-PlatformStatus NewFiles::take_name_from_newcomer(int fd, NewFile& file, const std::string& target) {
-  const int newcomer =
-      calls_.open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  struct stat st {};
-  if (newcomer < 0 || calls_.fstat(newcomer, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (newcomer >= 0) calls_.close(newcomer);
-    return status_from_errno(EEXIST);  // no file whose bytes can be kept: the name stays taken
-  }
-  std::uint64_t taken = 0;
-  PlatformStatus status = append_rest(newcomer, taken, fd, file.ends_with_line_end);
-  if (status.ok() && calls_.fdatasync(fd) != 0) status = errno_status();
-  if (status.ok()) status = rename_over(fd, file, target);
-  if (status.ok()) {
-    // What came in the moment of the renaming, as far as the disk takes it: the file
-    // bears the name now, so others' writes to it go to its end, and so do these.
-    const std::uint64_t before = taken;
-    if (calls_.append_only(fd) == 0 &&
-        append_rest(newcomer, taken, fd, file.ends_with_line_end).ok() && taken != before) {
-      calls_.fdatasync(fd);
+void NewFiles::release(int fd, NewFile& file) {
+  if (!file.temporary.empty()) {
+    struct stat named {};
+    struct stat own {};
+    if (calls_.link_stat(file.temporary.c_str(), &named) == 0 && calls_.fstat(fd, &own) == 0 &&
+        named.st_dev == own.st_dev && named.st_ino == own.st_ino) {
+      calls_.unlink(file.temporary.c_str());
     }
   }
-  calls_.close(newcomer);
-  return status;
-}
-
-PlatformStatus NewFiles::append_rest(int from, std::uint64_t& offset, int to,
-                                     bool& ends_with_line_end) {
-  std::vector<char> block(64 * 1024);
-  for (bool first = true;; first = false) {
-    const ssize_t got =
-        calls_.read_at(from, block.data(), block.size(), static_cast<off_t>(offset));
-    if (got < 0) return errno_status();
-    if (got == 0) return {};
-    // A line end first, so that the first line taken in is a line of its own.
-    if (first && !ends_with_line_end) {
-      const PlatformStatus separated = write_all(to, "\r\n", 2);
-      if (!separated.ok()) return separated;
-    }
-    const PlatformStatus written = write_all(to, block.data(), static_cast<std::size_t>(got));
-    if (!written.ok()) return written;
-    offset += static_cast<std::uint64_t>(got);
-    const char last = block[static_cast<std::size_t>(got) - 1];
-    ends_with_line_end = last == '\n' || last == '\r';
-  }
-}
-
-PlatformStatus NewFiles::write_all(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = calls_.write(fd, bytes, count);
-    if (n < 0 && !disk_is_full(errno)) return errno_status();
-    if (n <= 0) return status_from_errno(ENOSPC);
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-void NewFiles::release(NewFile& file) {
-  if (!file.temporary.empty()) calls_.unlink(file.temporary.c_str());
   if (file.guard >= 0) calls_.close(file.guard);
   file.temporary.clear();
   file.guard = -1;

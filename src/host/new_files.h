@@ -21,12 +21,14 @@ namespace kestrune {
 // A file being written, and the name it is to take.
 struct NewFile {
   std::string folder;
-  std::string name;                // the host name it takes
-  std::string key;                 // the FullPath it was opened under
-  bool replaces = false;           // the name exists: the new file takes its place
-  int guard = -1;                  // the file it replaces, locked until then
-  std::string temporary;           // the path of its temporary name, if it has one
-  bool ends_with_line_end = true;  // what it holds is empty or ends with a line end
+  std::string name;       // the host name it takes
+  std::string key;        // the FullPath it was opened under
+  bool replaces = false;  // the name exists: the new file takes its place
+  // The name bears the file the run renamed away from it and reads: the new file
+  // takes the name only over that file, unchanged (host/listing_swap.h).
+  bool replaces_read = false;
+  int guard = -1;         // the file it replaces, locked until then
+  std::string temporary;  // the path of its temporary name, if it has one
 };
 
 class NewFiles {
@@ -40,24 +42,20 @@ class NewFiles {
   // one, goes into `temporary`.
   PlatformResult<int> make_in(const std::string& folder, std::string& temporary);
   // The complete, flushed file takes its name: linked in where the name is free, or
-  // renamed from its temporary name; over the file it replaces, by one rename. Where
-  // another program made a file of the name since the new one was opened, that file's
-  // bytes are kept after the new one's.
+  // renamed from its temporary name, never over a file another program made there
+  // meanwhile (the name stays taken); over the file it replaces, by one rename.
   PlatformStatus give_name(int fd, NewFile& file);
-  // Appends the bytes of the open file `from` beyond `offset` to the open file `to`, a
-  // line end first where `to` does not end with one; `offset` becomes `from`'s end.
-  PlatformStatus append_rest(int from, std::uint64_t& offset, int to, bool& ends_with_line_end);
-  // Gives up what the file holds besides its descriptor: its temporary name and the
-  // guard of the file it was to replace.
-  void release(NewFile& file);
+  // Gives the open file a hidden temporary name held by this run, unless it has one.
+  PlatformStatus hide_under_temporary(int fd, NewFile& file);
+  // Gives up what the file holds besides its descriptor `fd`: its temporary name,
+  // where that still names the file, and the guard of the file it was to replace.
+  void release(int fd, NewFile& file);
   // Renames without replacing; where the file system cannot, links and then unlinks.
   PlatformStatus move_noreplace(const std::string& from, const std::string& to);
 
  private:
   int rename_without_replacing(const std::string& from, const std::string& to);
   PlatformStatus rename_over(int fd, NewFile& file, const std::string& target);
-  PlatformStatus take_name_from_newcomer(int fd, NewFile& file, const std::string& target);
-  PlatformStatus write_all(int fd, const char* bytes, std::size_t count);
   int unnamed_file_in(const std::string& folder);
   std::string temporary_path(const std::string& folder);
   void drop_spares();

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <sys/xattr.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -70,15 +71,33 @@ int inheritance_of(const char* folder, FolderInheritance* into) {
 int set_file_xattr(int fd, const char* name, const void* value, size_t size) {
   return ::fsetxattr(fd, name, value, size, 0);
 }
-int set_xattr(const char* path, const char* name, const void* value, size_t size) {
-  return ::lsetxattr(path, name, value, size, 0);
+int set_lease(int fd, int type) {
+  return ::fcntl(fd, F_SETLEASE, type);
 }
-int append_only(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, flags | O_APPEND);
+int get_lease(int fd) {
+  return ::fcntl(fd, F_GETLEASE);
 }
 int rename_noreplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+int rename_exchange(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+}
+int is_mount_root(const char* path) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) return -1;
+  return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                 (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
+             ? 1
+             : 0;
+}
+int coarse_clock(timespec* now, timespec* tick) {
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, now) != 0) return -1;
+  return ::clock_getres(CLOCK_REALTIME_COARSE, tick);
+}
+int pause_for(long nanoseconds) {
+  const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
+  return ::nanosleep(&wait, nullptr);
 }
 int rename_replace(const char* from, const char* to) {
   return ::rename(from, to);
@@ -144,14 +163,10 @@ const SystemCalls& posix_system_calls() {
       .fstat = ::fstat,
       .fchmod = ::fchmod,
       .fchown = ::fchown,
-      .read_at = ::pread,
-      .append_only = append_only,
       .get_file_xattr = ::fgetxattr,
       .set_file_xattr = set_file_xattr,
-      .remove_file_xattr = ::fremovexattr,
-      .get_xattr = ::lgetxattr,
-      .set_xattr = set_xattr,
-      .remove_xattr = ::lremovexattr,
+      .set_lease = set_lease,
+      .get_lease = get_lease,
       .descriptor_flags = descriptor_flags,
       .duplicate_to = ::dup2,
       .stat = stat_path,
@@ -160,14 +175,18 @@ const SystemCalls& posix_system_calls() {
       .inheritance_of = inheritance_of,
       .unlink = ::unlink,
       .rename_noreplace = rename_noreplace,
+      .rename_exchange = rename_exchange,
       .rename_replace = rename_replace,
       .link = ::link,
+      .is_mount_root = is_mount_root,
       .link_open_file = link_open_file,
       .opendir = ::opendir,
       .readdir = ::readdir,
       .closedir = ::closedir,
       .real_path = real_path,
       .working_directory = ::getcwd,
+      .coarse_clock = coarse_clock,
+      .pause_for = pause_for,
       .environment = environment,
       .process_id = ::getpid,
       .ignore_signal = ignore_signal,

@@ -16,6 +16,7 @@
 #include "host/errno_table.h"
 
 struct termios;
+struct timespec;
 
 namespace kestrune {
 
@@ -55,18 +56,14 @@ struct SystemCalls {
   int (*fstat)(int fd, struct stat* into);
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
-  // pread: reads at an offset, the file position left as it is.
-  ssize_t (*read_at)(int fd, void* into, size_t count, off_t offset);
-  // fcntl(F_SETFL, O_APPEND): every later write goes to the end of the file.
-  int (*append_only)(int fd);
   // fgetxattr and fsetxattr: an extended attribute of the open file (an ACL).
   ssize_t (*get_file_xattr)(int fd, const char* name, void* into, size_t size);
   int (*set_file_xattr)(int fd, const char* name, const void* value, size_t size);
-  int (*remove_file_xattr)(int fd, const char* name);
-  // lgetxattr, lsetxattr, lremovexattr: the same of a path, a link not followed.
-  ssize_t (*get_xattr)(const char* path, const char* name, void* into, size_t size);
-  int (*set_xattr)(const char* path, const char* name, const void* value, size_t size);
-  int (*remove_xattr)(const char* path, const char* name);
+  // fcntl(fd, F_SETLEASE, type): a lease on a file open for reading (F_RDLCK), or
+  // none (F_UNLCK). Another process's open for writing breaks it.
+  int (*set_lease)(int fd, int type);
+  // fcntl(fd, F_GETLEASE): F_RDLCK while the lease holds, F_UNLCK once it is broken.
+  int (*get_lease)(int fd);
   // fcntl(fd, F_GETFD): the descriptor's flags; -1 when the descriptor is not open.
   int (*descriptor_flags)(int fd);
   // dup2: makes `to` a copy of `from`.
@@ -85,9 +82,15 @@ struct SystemCalls {
   int (*unlink)(const char* path);
   // renameat2 with RENAME_NOREPLACE.
   int (*rename_noreplace)(const char* from, const char* to);
+  // renameat2 with RENAME_EXCHANGE: the two names swap their files in one step.
+  int (*rename_exchange)(const char* from, const char* to);
   // rename: replaces what bears the new name, in one step.
   int (*rename_replace)(const char* from, const char* to);
+  // link: a symbolic link is linked itself, not what it leads to.
   int (*link)(const char* from, const char* to);
+  // statx: 1 when the path (a link not followed) is the root of a mount, such as a
+  // file bind-mounted onto it; 0 when not.
+  int (*is_mount_root)(const char* path);
   // Gives an open file without a name (O_TMPFILE) the name `to`, never replacing.
   int (*link_open_file)(int fd, const char* to);
   DIR* (*opendir)(const char* path);
@@ -100,6 +103,11 @@ struct SystemCalls {
   char* (*working_directory)(char* into, size_t size);
 
   // The process.
+  // clock_gettime and clock_getres of CLOCK_REALTIME_COARSE: the clock that file times
+  // come from, and the length of its tick.
+  int (*coarse_clock)(timespec* now, timespec* tick);
+  // nanosleep: waits that long, or less where a signal comes.
+  int (*pause_for)(long nanoseconds);
   // getenv: the value of an environment variable, or null.
   char* (*environment)(const char* name);
   pid_t (*process_id)();
@@ -197,28 +205,14 @@ class HostCalls {
   int fchown(int fd, uid_t owner, gid_t group) const {
     return again(&SystemCalls::fchown, fd, owner, group);
   }
-  ssize_t read_at(int fd, void* into, size_t count, off_t offset) const {
-    return again(&SystemCalls::read_at, fd, into, count, offset);
-  }
-  int append_only(int fd) const { return again(&SystemCalls::append_only, fd); }
   ssize_t get_file_xattr(int fd, const char* name, void* into, size_t size) const {
     return again(&SystemCalls::get_file_xattr, fd, name, into, size);
   }
   int set_file_xattr(int fd, const char* name, const void* value, size_t size) const {
     return again(&SystemCalls::set_file_xattr, fd, name, value, size);
   }
-  int remove_file_xattr(int fd, const char* name) const {
-    return again(&SystemCalls::remove_file_xattr, fd, name);
-  }
-  ssize_t get_xattr(const char* path, const char* name, void* into, size_t size) const {
-    return again(&SystemCalls::get_xattr, path, name, into, size);
-  }
-  int set_xattr(const char* path, const char* name, const void* value, size_t size) const {
-    return again(&SystemCalls::set_xattr, path, name, value, size);
-  }
-  int remove_xattr(const char* path, const char* name) const {
-    return again(&SystemCalls::remove_xattr, path, name);
-  }
+  int set_lease(int fd, int type) const { return again(&SystemCalls::set_lease, fd, type); }
+  int get_lease(int fd) const { return again(&SystemCalls::get_lease, fd); }
   int descriptor_flags(int fd) const { return t_->descriptor_flags(fd); }
   int duplicate_to(int from, int to) const { return again(&SystemCalls::duplicate_to, from, to); }
   int stat(const char* path, struct stat* into) const {
@@ -238,7 +232,11 @@ class HostCalls {
   int rename_replace(const char* from, const char* to) const {
     return again(&SystemCalls::rename_replace, from, to);
   }
+  int rename_exchange(const char* from, const char* to) const {
+    return again(&SystemCalls::rename_exchange, from, to);
+  }
   int link(const char* from, const char* to) const { return again(&SystemCalls::link, from, to); }
+  int is_mount_root(const char* path) const { return again(&SystemCalls::is_mount_root, path); }
   int link_open_file(int fd, const char* to) const {
     return again(&SystemCalls::link_open_file, fd, to);
   }
@@ -254,6 +252,8 @@ class HostCalls {
   }
   char* environment(const char* name) const { return t_->environment(name); }
   pid_t process_id() const { return t_->process_id(); }
+  int coarse_clock(timespec* now, timespec* tick) const { return t_->coarse_clock(now, tick); }
+  int pause_for(long nanoseconds) const { return t_->pause_for(nanoseconds); }
   int ignore_signal(int signal_number) const { return t_->ignore_signal(signal_number); }
   int is_terminal(int fd) const { return t_->is_terminal(fd); }
   int get_terminal_mode(int fd, termios* into) const {

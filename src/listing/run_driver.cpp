@@ -2,15 +2,17 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
+#include "errors/failure_table.h"
 #include "files/deletion.h"
 #include "files/full_path.h"
 #include "files/opening_and_closing.h"
 #include "files/renaming.h"
 #include "files/text_input.h"
-#include "listing/backup_check.h"
+#include "files/text_output.h"
 #include "listing/board_files.h"
 #include "listing/listing_output.h"
 #include "listing/listing_reader.h"
@@ -32,6 +34,11 @@ constexpr std::string_view kTitleLine = "Files area sorting program";
 constexpr std::string_view kAuthorLine = "Author: Maren Tollefsrud";
 constexpr std::string_view kSysopLine = "Sysop of Fjordside PC Users' Group";
 constexpr std::string_view kBoardLine = "Skarv Point BBS  2:505/113";
+
+// How often an area is handled again from its listing as it stands, when another
+// program changed the listing while the run sorted it, before it is left for the end
+// of the run.
+constexpr int kAttempts = 3;
 
 // The program's handler: a missing file is passed over, anything else ends the run.
 void pass_over_missing_files(ErrorTrap& trap) {
@@ -72,6 +79,7 @@ class RunDriver {
     });
     while (!control_file_at_end())
       sort_one_area();
+    sort_again_what_was_left();
     step(at::CloseControlFile, [&] { close_channels(rt_.channels, {kControlChannel}); });
     step(at::CompletionMove, [&] {
       show_at(at::CompletionMove, 15, 18, at::CompletionWrite, "completed", false);
@@ -80,10 +88,11 @@ class RunDriver {
     return end_run(rt_, at::EndRunClose);
   }
 
-  // A run that ends with a report in the middle of an area gives that area its
-  // previous listing back under its own name: the unfinished new listing is dropped
-  // and the backup renamed back. Only an area that had neither a listing nor a backup
-  // keeps what was written to its new listing. The report itself is unchanged.
+  // A run that ends with a report in the middle of an area leaves that area with
+  // its previous listing under its own name: the unfinished new listing is dropped
+  // and the renaming of the listing undone. Only an area that had neither a listing
+  // nor a backup keeps what was written to its new listing. The report itself is
+  // unchanged.
   void put_area_back() {
     if (area_.had_listing || area_.backup_holds_listing) {
       rt_.channels.remove(kListingChannel);  // it never takes its name
@@ -91,11 +100,10 @@ class RunDriver {
     if (!area_.backup_holds_listing) return;
     try {
       close_channel(rt_.channels, kBackupChannel);
-      // What an upload processor put under the listing's name meanwhile is kept too.
-      merge_back(rt_.channels, names_.backup_path, names_.listing_path);
+      rename_back(rt_.channels, names_.backup_path, names_.listing_path);
     } catch (const RunError&) {
-      // The backup stays: the next run finds it, and keeps it, as the check before
-      // the deletion does.
+      // The backup stays: the listing bears its name still, or the next run writes it
+      // anew from the backup.
     }
   }
 
@@ -153,8 +161,6 @@ class RunDriver {
   }
 
   void sort_one_area() {
-    area_ = {};
-    counts_ = {};
     names_.backup_path.clear();
     names_.listing_path.clear();
     step(at::ReadAreaPrefix, [&] {
@@ -163,24 +169,73 @@ class RunDriver {
       tell([&](RunObserver& o) { o.item_read(names_.prefix, items_read_ == 0); });
       ++items_read_;
     });
+    form_paths();
+    lone_lf_told_ = false;
+    handle_area(true);
+    in_area_ = false;
+  }
+
+  void form_paths() {
     step(at::FormBackupPath, [&] {
       names_.backup_path = area_file(names_.prefix, kBackupName);
       rt_.performing(at::FormListingPath);
       names_.listing_path = area_file(names_.prefix, kListingName);
     });
+  }
+
+  // The areas whose listings kept changing while they were sorted, once more.
+  void sort_again_what_was_left() {
+    const std::vector<std::string> left = std::move(left_changing_);
+    for (const std::string& prefix : left) {
+      names_.prefix = prefix;
+      names_.backup_path.clear();
+      names_.listing_path.clear();
+      in_area_ = true;
+      form_paths();
+      lone_lf_told_ = false;
+      handle_area(false);
+      in_area_ = false;
+    }
+  }
+
+  // Handles the area; where another program changed its listing while the run sorted
+  // it, again from the listing as it stands then, a few times, before it is left as
+  // it stands.
+  void handle_area(bool first_visit) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        handle_area_once(attempt == 1);
+        break;
+      } catch (const ReplacedFileChanged&) {
+        undo_the_attempt();
+      }
+      if (attempt == kAttempts) {
+        leave_a_changing_area(first_visit);
+        break;
+      }
+    }
+    rt_.platform.let_folder_go();
+  }
+
+  void handle_area_once(bool show_progress) {
+    area_ = {};
+    counts_ = {};
     step(at::DeleteBackup, [&] {
       refuse_wildcards();
+      hold_the_folder();
       refuse_case_twins(names_.listing_path);
       refuse_case_twins(names_.backup_path);
-      // Without a listing the backup is the only copy of it: it is kept, passed over
-      // as a missing file is, and the new listing is written from it.
+      // Without a listing the backup is the only copy of it: it takes the listing's
+      // name again, so that the name never stands empty while the area is handled,
+      // and the new listing is written from it.
       area_.had_listing = any_file_matches(rt_.platform, names_.listing_path);
       if (!area_.had_listing) {
-        area_.backup_holds_listing = any_file_matches(rt_.platform, names_.backup_path);
-        raise_run_error(err::kFileNotFound);
+        if (!any_file_matches(rt_.platform, names_.backup_path))
+          raise_run_error(err::kFileNotFound);
+        rename_back(rt_.channels, names_.backup_path, names_.listing_path);
+        area_.had_listing = true;
       }
-      refuse_a_listing_that_leads_to_the_backup();
-      keep_a_backup_that_holds_the_listing();
+      refuse_a_listing_that_shows_the_backup();
       delete_matching(rt_.channels, names_.backup_path);
     });
     step(at::RenameListing, [&] {
@@ -193,12 +248,14 @@ class RunDriver {
     });
     step(at::OpenListing,
          [&] { open_for_output(rt_.channels, names_.listing_path, kListingChannel); });
-    step(at::ProgressMove, [&] {
-      show_at(at::ProgressMove, 15, 10, at::ProgressSorting, "Sorting ", false);
-      rt_.performing(at::ProgressPath);
-      write_text(rt_, names_.listing_path, false);
-      write_trailing_spaces(at::ProgressSpaces, 10, at::ProgressSpacesWrite);
-    });
+    if (show_progress) {
+      step(at::ProgressMove, [&] {
+        show_at(at::ProgressMove, 15, 10, at::ProgressSorting, "Sorting ", false);
+        rt_.performing(at::ProgressPath);
+        write_text(rt_, names_.listing_path, false);
+        write_trailing_spaces(at::ProgressSpaces, 10, at::ProgressSpacesWrite);
+      });
+    }
     step(at::ReaderEndOfFile, [&] {
       try {
         CountedPassThrough pass_through(rt_, entries_, counts_);
@@ -207,6 +264,8 @@ class RunDriver {
         warn_of_lone_lf();
         throw;
       }
+      // What was read of a listing that changed meanwhile is read again.
+      if (changed_since_opened(rt_.channels, kBackupChannel)) throw ReplacedFileChanged{};
       warn_of_lone_lf();
     });
     step(at::WriterOrder, [&] {
@@ -214,17 +273,38 @@ class RunDriver {
       counts_.count_order(entries_);
     });
     step(at::CloseAreaChannels, [&] {
-      try {
-        close_channels(rt_.channels, {kBackupChannel, kListingChannel});
-      } catch (const RunError&) {
-        warn_of_a_backup_cut_short();
-        throw;
-      }
+      close_channels(rt_.channels, {kBackupChannel, kListingChannel});
       area_ = {};
       tell([&](RunObserver& o) { o.area_sorted(names_, counts_); });
       warn_of_an_owner_not_kept();
     });
-    in_area_ = false;
+  }
+
+  // The listing changed while this attempt sorted it: its new listing never takes the
+  // name, and the area stands as before the attempt, its listing under its name.
+  void undo_the_attempt() {
+    rt_.channels.remove(kListingChannel);
+    try {
+      close_channel(rt_.channels, kBackupChannel);
+      rename_back(rt_.channels, names_.backup_path, names_.listing_path);
+    } catch (const RunError&) {
+      // The backup's name stays beside the listing's; the next attempt deletes it.
+    }
+    area_ = {};
+  }
+
+  void leave_a_changing_area(bool first_visit) {
+    const std::string times = std::to_string(kAttempts) + " times";
+    if (first_visit) {
+      left_changing_.push_back(names_.prefix);
+      warn("kestrune: warning: " + names_.listing_path + " changed " + times +
+           " while this run sorted it (another program writes to it or replaces it); it is"
+           " left as it stands, whole and unsorted, and sorted once more at the end of the run");
+    } else {
+      warn("kestrune: warning: " + names_.listing_path +
+           " was still changing at the end of"
+           " the run; it is left as it stands, whole and unsorted, for the next run to sort");
+    }
   }
 
   // DOS has one file per name; a folder that holds two that differ only in case
@@ -244,47 +324,44 @@ class RunDriver {
   }
 
   // A listing that is a symbolic link to its own backup would lose its bytes with the
-  // backup's deletion: the area is left as it is.
-  void refuse_a_listing_that_leads_to_the_backup() {
-    if (!leads_to(rt_.platform, names_.listing_path, names_.backup_path)) return;
-    warn("kestrune: error: " + names_.listing_path + " is a symbolic link to " +
-         names_.backup_path + ", which a run deletes; the area is left as it is: make " +
-         names_.listing_path + " a file of its own (copy the backup to it) and run again");
+  // backup's deletion, and one that is a mount point may show the backup's file: the
+  // area is left as it is.
+  void refuse_a_listing_that_shows_the_backup() {
+    switch (alias_of(rt_.platform, names_.listing_path, names_.backup_path)) {
+      case NameAlias::None:
+        return;
+      case NameAlias::SymbolicLink:
+        warn("kestrune: error: " + names_.listing_path + " is a symbolic link to " +
+             names_.backup_path + ", which a run deletes; the area is left as it is: make " +
+             names_.listing_path + " a file of its own (copy the backup to it) and run again");
+        break;
+      case NameAlias::MountPoint:
+        warn("kestrune: error: " + names_.listing_path +
+             " is a mount point (a file or file system is mounted onto it, such as " +
+             names_.backup_path +
+             " bound there), so a run could delete what it shows; the area is left as it"
+             " is: unmount it, make " +
+             names_.listing_path + " a file of its own and run again");
+        break;
+    }
     failure_explained_ = true;
     raise_run_error(err::kPathFileAccessError);
   }
 
-  // A backup that a run took away from the listing's name and was cut off before a
-  // new listing took it holds the area's listing: the files.bbs beside it is another
-  // program's (an upload processor's), unless it holds the backup's lines (the run was
-  // cut off just after naming it). The backup's lines are put back into the listing
-  // before the backup goes, and the run sorts them together.
-  void keep_a_backup_that_holds_the_listing() {
-    if (!left_unfinished(rt_.platform, names_.backup_path) ||
-        !listing_lacks_the_backup(rt_.channels, names_.backup_path, names_.listing_path,
-                                  kBackupChannel)) {
-      return;
+  // Two runs never handle one area at once: where another run (of a board whose
+  // control file names the same folder) holds it for too long, this one ends here.
+  void hold_the_folder() {
+    const PlatformStatus held =
+        rt_.platform.hold_folder(make_full_path(rt_.platform, names_.listing_path).text);
+    if (held.ok()) return;
+    if (held.sharing_conflict()) {
+      warn("kestrune: error: another kestrune run has been sorting the folder of " +
+           names_.listing_path +
+           " for minutes (a second board's control file names it too); check that the other"
+           " run is not stuck, then run again");
+      failure_explained_ = true;
     }
-    merge_back(rt_.channels, names_.backup_path, names_.listing_path);
-    warn("kestrune: warning: " + names_.backup_path +
-         " held the listing of a run that was cut off, and another program made " +
-         names_.listing_path +
-         " meanwhile; the backup's lines are kept in it and sorted with the"
-         " new ones");
-  }
-
-  // Another program cut the backup short while the run read it: the new listing, made
-  // from what was read, is not named.
-  void warn_of_a_backup_cut_short() {
-    if (!rt_.platform.a_read_file_was_cut()) return;
-    warn("kestrune: error: " + names_.backup_path +
-         " was cut short by another program while this run read it, so nothing read from"
-         " it is kept and " +
-         names_.listing_path +
-         " gets back what that program left; find the program that cuts the area's"
-         " listings, check " +
-         names_.listing_path + " (put back lines that are gone from a copy) and run again");
-    failure_explained_ = true;
+    raise_for(FileOperation::Search, held);
   }
 
   // Said once a run: the upload processor may no longer add to a listing that belongs
@@ -331,6 +408,7 @@ class RunDriver {
     const TextChannel* backup = rt_.channels.find(kBackupChannel);
     if (backup == nullptr || !backup->kept_lone_lf) return;
     counts_.lone_lf = true;
+    if (std::exchange(lone_lf_told_, true)) return;  // once an area, however often read
     try {
       rt_.warn("kestrune: warning: " + names_.listing_path +
                " has lines ending in LF without CR, which run together and are not sorted;"
@@ -364,7 +442,9 @@ class RunDriver {
   };
   AreaState area_;
   bool owner_warning_given_ = false;
-  bool failure_explained_ = false;  // a line for the operator said why the run ends
+  std::vector<std::string> left_changing_;  // the prefixes of areas to sort once more
+  bool lone_lf_told_ = false;               // the area's lone-LF warning was given
+  bool failure_explained_ = false;          // a line for the operator said why the run ends
 };
 
 }  // namespace

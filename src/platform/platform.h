@@ -43,13 +43,20 @@ enum class DeviceFault : std::uint8_t {
 struct PlatformStatus {
   FailureKind kind = FailureKind::None;
   DeviceFault fault = DeviceFault::None;
+  // Nothing failed, but the file a new one was to replace changed since it was read
+  // (another program wrote to it or put another file under its name): the new one
+  // was not named, and is to be made again from the file as it stands now.
+  bool changed_meanwhile = false;
 
-  bool ok() const { return kind == FailureKind::None && fault == DeviceFault::None; }
+  bool ok() const {
+    return kind == FailureKind::None && fault == DeviceFault::None && !changed_meanwhile;
+  }
   bool sharing_conflict() const {
     return kind == FailureKind::SharingViolation || kind == FailureKind::LockViolation;
   }
   static PlatformStatus failed(FailureKind k) { return {k, DeviceFault::None}; }
   static PlatformStatus critical(DeviceFault f) { return {FailureKind::None, f}; }
+  static PlatformStatus changed() { return {FailureKind::None, DeviceFault::None, true}; }
 };
 
 template <class T>
@@ -64,6 +71,13 @@ inline constexpr std::uint8_t kReadOnlyAttribute = 0x01;
 inline constexpr std::uint8_t kSystemAttribute = 0x04;
 inline constexpr std::uint8_t kFolderAttribute = 0x10;
 inline constexpr std::uint8_t kArchiveAttribute = 0x20;
+
+// What a name shows besides a file of its own (Platform::alias_of).
+enum class NameAlias : std::uint8_t {
+  None,
+  SymbolicLink,  // a link to the other name's file
+  MountPoint,    // a file or file system mounted onto the name
+};
 
 using FileHandle = int;
 inline constexpr FileHandle kNoHandle = -1;
@@ -89,7 +103,9 @@ class Platform {
 
   /// ReadOnly: the existing file, to read from its start. WriteOnly: a new empty file
   /// that takes the name, with everything written to it, only at `close`; until then
-  /// the name keeps what it had. FileNotFound when the name does not exist.
+  /// the name keeps what it had. FileNotFound when the name does not exist. The name
+  /// a file was renamed away from (rename_file) may still bear it on the host: it is
+  /// the file being replaced, never a file to refuse.
   virtual PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) = 0;
   /// As open_file(WriteOnly), also where the name does not exist yet.
   virtual PlatformResult<FileHandle> create_file(std::string_view full_name) = 0;
@@ -113,13 +129,18 @@ class Platform {
   /// apart, slowly against their writing, so the platform may write its large
   /// buffers while the next ones are gathered. Changes nothing but the speed.
   virtual void expect_slow_gathering(FileHandle) {}
-  /// Whether a close failed because a file read through its view was cut short by
-  /// another program meanwhile, so that what the view gave could not be trusted.
-  virtual bool a_read_file_was_cut() { return false; }
+  /// Whether the file open for reading, renamed away from a name by rename_file, has
+  /// changed since it was opened: another program wrote to it, cut it short, opened
+  /// it to write, or put another file under that name. What was read of it is then
+  /// to be read again.
+  virtual bool changed_since_opened(FileHandle) { return false; }
   /// Moves to the end of the file and gives that position.
   virtual PlatformResult<std::uint64_t> seek_to_end(FileHandle h) = 0;
   /// Frees the handle; a file opened for writing is on the disk, complete, and takes
-  /// its name in one step. On failure the name keeps what it had.
+  /// its name in one step. On failure the name keeps what it had. Where the name
+  /// still bears the file renamed away from it, the new file takes the name only over
+  /// that very file, unchanged since it was opened for reading: else
+  /// PlatformStatus::changed(), and the name keeps what it has.
   virtual PlatformStatus close(FileHandle h) = 0;
   /// Gives the handle up without closing it as above: a file opened for writing never
   /// takes its name, and the name keeps what it had. Never fails.
@@ -135,20 +156,25 @@ class Platform {
   /// The file is gone; access denied for a read-only file.
   virtual PlatformStatus delete_file(std::string_view full_name) = 0;
   /// The old file bears the new name, in one step, never over an existing name and
-  /// never across drives; nothing changes on failure.
+  /// never across drives; nothing changes on failure. A platform that replaces files
+  /// in one step (the host) may leave the old name bearing the file too, until a new
+  /// file opened under it is closed or rename_back is called.
   virtual PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) = 0;
-  /// Gives the listing's name the bytes of the backup, in one step, and keeps the
-  /// backup: what another program put under that name since (an upload processor's
-  /// new file) is kept after them. Where nothing bears the name, the backup is renamed
-  /// to it, as rename_file does.
-  virtual PlatformStatus merge_back(std::string_view backup, std::string_view listing) = 0;
-  /// Whether the file is one that a run renamed away from another name and did not
-  /// finish with: the run was cut off before a new file took that name or the file was
-  /// given it back. False where the file system keeps no such mark.
-  virtual PlatformResult<bool> left_unfinished(std::string_view full_name) = 0;
-  /// Whether the first name is a symbolic link that leads to the file the second one
-  /// names, so that deleting the second would take what the first leads to.
-  virtual PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) = 0;
+  /// Undoes rename_file(listing, backup): the file bears the listing's name again, and
+  /// the backup's name is gone. Where this run renamed nothing to the backup's name
+  /// (there was no listing), the backup is renamed to the listing's name, never over
+  /// another file.
+  virtual PlatformStatus rename_back(std::string_view backup, std::string_view listing) = 0;
+  /// Whether the first name shows what deleting the second would take: it is a
+  /// symbolic link to the second one's file, or a mount point, whose file is not the
+  /// folder's own. A second name of one file (a hard link) is no such name.
+  virtual PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) = 0;
+  /// Holds the folder of the name against other runs (of this board or another that
+  /// names the same folder) until the next hold or let_folder_go, waiting a while
+  /// where another run holds it: a sharing violation when it is not let go. Where the
+  /// file system has no locks, nothing is held.
+  virtual PlatformStatus hold_folder(std::string_view) { return {}; }
+  virtual void let_folder_go() {}
   /// The names of the host files that the name could mean, where more than one differ
   /// only in letter case (which DOS never had); empty where it means one file or none.
   virtual PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) = 0;

@@ -74,8 +74,8 @@ void reset(const TempFolder& board, const std::vector<Area>& plan) {
   }
 }
 
-// Every area has its previous or its sorted listing, or (cut off between the
-// renaming and the new listing) no listing and its previous one in the backup.
+// Every area has its previous or its sorted listing under its name: killed at any
+// moment, a run never leaves the name empty.
 std::string check_kept(const TempFolder& board, const std::vector<Area>& plan) {
   std::string wrong;
   for (const Area& a : plan) {
@@ -84,8 +84,8 @@ std::string check_kept(const TempFolder& board, const std::vector<Area>& plan) {
     if (board.exists(listing)) {
       const std::string now = board.read(listing);
       if (now != a.listing && now != a.sorted) wrong += a.folder + ": a broken listing; ";
-    } else if (!board.exists(backup) || board.read(backup) != a.listing) {
-      wrong += a.folder + ": listing lost; ";
+    } else {
+      wrong += a.folder + ": no listing; ";
     }
     if (board.exists(backup)) {
       const std::string now = board.read(backup);

@@ -65,7 +65,9 @@ const std::map<std::string, Question>& questions() {
       {"the name is taken", {kNameTaken, name_is_taken}},
       {"a folder on the way is missing", {kFolderMissing, folder_is_missing}},
       {"interrupted", {kInterrupted, was_interrupted}},
-      {"no hard links here", {kNoHardLinks, cannot_make_hard_links}},
+      {"no second name for the file", {kNoHardLinks, cannot_make_hard_links}},
+      {"no exchange of names here", {kNoExchange, cannot_exchange_names}},
+      {"no space reserved ahead here", {kNoReservation, reserves_nothing}},
       {"not permitted",
        {kNotPermitted,
         [](int e) {

@@ -104,6 +104,8 @@ TEST(HostPlatform, ReadOnlyIsTheOwnerWriteBitEvenForRoot) {
   }
 }
 
+// In its own folder the file takes the new name as a second one: its own name bears it
+// until a new file takes that name, or the rename is given back.
 TEST(HostPlatform, RenameNeverReplacesAndKeepsTheOldNamesCase) {
   struct Row {
     const char* what;
@@ -119,19 +121,19 @@ TEST(HostPlatform, RenameNeverReplacesAndKeepsTheOldNamesCase) {
        "C:\\A.TXT",
        "C:\\NEW.TXT",
        FailureKind::None,
-       {"new.txt"}},
+       {"a.txt", "new.txt"}},
       {"new name free, upper case",
        {"A.TXT"},
        "C:\\A.TXT",
        "C:\\NEW.TXT",
        FailureKind::None,
-       {"NEW.TXT"}},
+       {"A.TXT", "NEW.TXT"}},
       {"new name free, mixed",
        {"Files.bbs"},
        "C:\\FILES.BBS",
        "C:\\FILES.BAK",
        FailureKind::None,
-       {"Files.bak"}},
+       {"Files.bak", "Files.bbs"}},
       {"into a folder",
        {"a.txt", "sub/"},
        "C:\\A.TXT",
@@ -195,17 +197,29 @@ TEST(HostPlatform, RenameNeverReplacesAndKeepsTheOldNamesCase) {
     }
     const std::string root = board.path().string();
     HostPlatform p({{'C', root}, {'D', root + "/sub"}}, root);
+    const auto names_now = [&] {
+      Names names;
+      for (const auto& e : fs::recursive_directory_iterator(board.path())) {
+        names.push_back(fs::relative(e.path(), board.path()).string());
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    };
     EXPECT_EQ(kind_of(p.rename_file(row.old_name, row.new_name)), row.kind);
-    Names after;
-    for (const auto& e : fs::recursive_directory_iterator(board.path())) {
-      after.push_back(fs::relative(e.path(), board.path()).string());
-    }
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, row.after);
+    EXPECT_EQ(names_now(), row.after);
     for (const auto& name : row.before) {
       if (name.back() != '/' && board.exists(name)) {
         EXPECT_EQ(board.read(name), name);
       }
+    }
+    // Given back, the old name alone bears the file again.
+    if (row.kind == FailureKind::None) {
+      EXPECT_TRUE(p.rename_back(row.new_name, row.old_name).ok());
+      Names before;
+      for (const auto& name : row.before)
+        before.push_back(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+      std::sort(before.begin(), before.end());
+      EXPECT_EQ(names_now(), before) << "a move between folders goes back too";
     }
   }
 }
@@ -377,28 +391,35 @@ TEST(HostPlatform, AViewHoldsTheFileAsItStoodAndReadsGoOnFromItsEnd) {
   EXPECT_TRUE(p.close(opened.value).ok());
 }
 
-TEST(HostPlatform, NoNewFileTakesANameWhileAViewOfAFileCutShortIsOpen) {
+TEST(HostPlatform, AListingCutShortWhileItIsReadCountsAsChanged) {
   // Cut by a page and more (its lost pages fault) or by a byte (it reads as zeros).
   for (const std::size_t cut_to : {std::size_t{0}, std::size_t{9999}}) {
     SCOPED_TRACE(cut_to);
     TempFolder board;
-    board.write("files.bak", std::string(10000, 'x'));
+    board.write("files.bbs", std::string(10000, 'x'));
     const std::string root = board.path().string();
-    HostPlatform p({{'C', root}}, root);
+    // This process cuts it: a lease of its own would hold the cut off.
+    const SystemCalls calls = test::scripted_system_calls();
+    HostPlatform p({{'C', root}}, root, calls);
+    ASSERT_TRUE(p.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").ok());
     const auto backup = p.open_file("C:\\FILES.BAK", OpenAccess::ReadOnly);
     ASSERT_TRUE(backup.ok());
     const auto view = p.view_rest(backup.value);
     ASSERT_EQ(view.value.size(), 10000u);
-    const auto listing = p.create_file("C:\\FILES.BBS");
+    const auto listing = p.open_file("C:\\FILES.BBS", OpenAccess::WriteOnly);
     ASSERT_TRUE(listing.ok());
     ASSERT_EQ(p.write(listing.value, view.value.first(512)).value, 512u);
-    fs::resize_file(board.path() / "files.bak", cut_to);
+    EXPECT_FALSE(p.changed_since_opened(backup.value));
+    fs::resize_file(board.path() / "files.bbs", cut_to);
     const std::size_t zeros =
         static_cast<std::size_t>(std::count(view.value.begin(), view.value.end(), std::uint8_t{0}));
     EXPECT_EQ(zeros, 10000 - cut_to) << "the lost bytes read as zeros, without a fault";
-    EXPECT_FALSE(p.close(listing.value).ok());
-    EXPECT_FALSE(board.exists("files.bbs"));
+    EXPECT_TRUE(p.changed_since_opened(backup.value));
+    EXPECT_TRUE(p.close(listing.value).changed_meanwhile);
+    EXPECT_EQ(board.read("files.bbs"), std::string(cut_to, 'x')) << "as the other program left it";
     EXPECT_TRUE(p.close(backup.value).ok());
+    EXPECT_TRUE(p.rename_back("C:\\FILES.BAK", "C:\\FILES.BBS").ok());
+    EXPECT_EQ(board.list(), std::vector<std::string>{"files.bbs"});
   }
 }
 

@@ -109,15 +109,7 @@ TEST_F(NewFilesTest, TheTemporaryNameBeforeTheRenameOverIsHeldAgainstOtherRuns) 
   EXPECT_EQ(board.read("files.bbs"), "new listing");
 }
 
-TEST_F(NewFilesTest, ANameTakenMeanwhileKeepsTheNewcomersBytesAfterTheNewFiles) {
-  // Larger than the pieces the bytes are taken in, and a last line without its end.
-  std::string ours;
-  std::string theirs;
-  for (int i = 0; ours.size() < 200000; ++i)
-    ours += "OURS" + std::to_string(i) + ".ZIP  listed\r\n";
-  for (int i = 0; theirs.size() < 150000; ++i)
-    theirs += "NEW" + std::to_string(i) + ".ZIP  uploaded\r\n";
-  ours += "LAST.ZIP  without its line end";
+TEST_F(NewFilesTest, ANameTakenMeanwhileStaysWithTheFileMadeThere) {
   struct Row {
     const char* what;
     void (*script)();
@@ -141,12 +133,11 @@ TEST_F(NewFilesTest, ANameTakenMeanwhileKeepsTheNewcomersBytesAfterTheNewFiles) 
     const std::string folder = "r" + std::to_string(r);
     const auto created = host.create_file("C:\\R" + std::to_string(r) + "\\FILES.BBS");
     ASSERT_TRUE(created.ok());
-    ASSERT_TRUE(host.write(created.value, bytes_of(ours)).ok());
-    board.write(folder + "/files.bbs", theirs);  // another program's, made meanwhile
-    ASSERT_TRUE(host.close(created.value).ok());
-    const std::string now = board.read(folder + "/files.bbs");
-    EXPECT_TRUE(now == ours + "\r\n" + theirs) << now.size() << " bytes";
-    EXPECT_EQ(board.list(folder), Names{"files.bbs"});
+    ASSERT_TRUE(host.write(created.value, bytes_of("ours\r\n")).ok());
+    board.write(folder + "/files.bbs", "theirs\r\n");  // another program's, made meanwhile
+    EXPECT_EQ(host.close(created.value).kind, FailureKind::AccessDenied);
+    EXPECT_EQ(board.read(folder + "/files.bbs"), "theirs\r\n");
+    EXPECT_EQ(board.list(folder), Names{"files.bbs"}) << "no temporary name left";
   }
 }
 
@@ -174,35 +165,37 @@ TEST_F(NewFilesTest, AFailedFlushOrNamingLeavesTheNameAsItWas) {
   }
 }
 
-TEST_F(NewFilesTest, RenameFallsBackToLinkThenUnlink) {
-  board.write("files.bbs", "listing");
+// A backup that takes the listing's name back (rename_back, where no run renamed the
+// listing) moves without replacing.
+TEST_F(NewFilesTest, AMoveFallsBackToLinkThenUnlink) {
+  board.write("files.bak", "listing");
   for (const int unsupported : {EINVAL, ENOSYS}) {
     SCOPED_TRACE(unsupported);
     g_script.rename_errno = unsupported;
-    ASSERT_TRUE(host.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").ok());
-    EXPECT_EQ(board.list(), Names{"files.bak"});
-    EXPECT_EQ(board.read("files.bak"), "listing");
-    ASSERT_TRUE(host.rename_file("C:\\FILES.BAK", "C:\\FILES.BBS").ok());
+    ASSERT_TRUE(host.rename_back("C:\\FILES.BAK", "C:\\FILES.BBS").ok());
     EXPECT_EQ(board.list(), Names{"files.bbs"});
+    EXPECT_EQ(board.read("files.bbs"), "listing");
+    ASSERT_TRUE(host.rename_back("C:\\FILES.BBS", "C:\\FILES.BAK").ok());
+    EXPECT_EQ(board.list(), Names{"files.bak"});
   }
   // When the old name cannot be removed, the new one goes again: nothing changes.
   g_script.unlink_errno = EACCES;
-  EXPECT_EQ(host.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").fault, DeviceFault::WriteProtected);
-  EXPECT_EQ(board.list(), Names{"files.bbs"});
-  EXPECT_EQ(board.read("files.bbs"), "listing");
+  EXPECT_EQ(host.rename_back("C:\\FILES.BAK", "C:\\FILES.BBS").fault, DeviceFault::WriteProtected);
+  EXPECT_EQ(board.list(), Names{"files.bak"});
+  EXPECT_EQ(board.read("files.bak"), "listing");
 }
 
-TEST_F(NewFilesTest, WithoutHardLinksARenameChecksTheNameThenTakesIt) {
+TEST_F(NewFilesTest, WithoutHardLinksAMoveChecksTheNameThenTakesIt) {
   // FAT through FUSE: no rename without replacing, no hard links.
-  board.write("files.bbs", "listing");
+  board.write("files.bak", "listing");
   g_script.rename_errno = ENOSYS;
   g_script.link_errno = EPERM;
-  ASSERT_TRUE(host.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").ok());
-  EXPECT_EQ(board.list(), Names{"files.bak"});
-  board.write("files.bbs", "made meanwhile by another program");
-  EXPECT_EQ(host.rename_file("C:\\FILES.BAK", "C:\\FILES.BBS").kind, FailureKind::AccessDenied);
-  EXPECT_EQ(board.read("files.bbs"), "made meanwhile by another program");
-  EXPECT_EQ(board.read("files.bak"), "listing");
+  ASSERT_TRUE(host.rename_back("C:\\FILES.BAK", "C:\\FILES.BBS").ok());
+  EXPECT_EQ(board.list(), Names{"files.bbs"});
+  board.write("files.bak", "made meanwhile by another program");
+  EXPECT_EQ(host.rename_back("C:\\FILES.BBS", "C:\\FILES.BAK").kind, FailureKind::AccessDenied);
+  EXPECT_EQ(board.read("files.bak"), "made meanwhile by another program");
+  EXPECT_EQ(board.read("files.bbs"), "listing");
 }
 
 }  // namespace

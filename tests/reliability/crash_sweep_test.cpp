@@ -1,8 +1,8 @@
 // A whole run cut off dead at every system call in turn: the process ends there, with
-// no ending of the run and nothing flushed by the program. Every area then has its
-// previous or its new listing complete, or no listing and its previous one in the
-// backup, nothing a search can match is left behind, and a further run sorts the
-// whole board with only the backups beside the listings.
+// no ending of the run and nothing flushed by the program. Every area's listing then
+// holds its previous or its new bytes under its name (an area that had only its backup
+// has that, or its listing), nothing a search can match is left behind, and a further
+// run sorts the whole board with only the backups beside the listings.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,10 +44,19 @@ int open_maybe_without_unnamed_files(const char* path, int flags, mode_t mode) {
   return g_hooked.open(path, flags, mode);
 }
 
+// The clock of file times a day ahead: a listing just written waits for no tick, and
+// every run makes the same calls.
+int clock_a_day_ahead(timespec* now, timespec* tick) {
+  if (g_hooked.coarse_clock(now, tick) != 0) return -1;
+  now->tv_sec += 86400;
+  return 0;
+}
+
 SystemCalls counted_calls() {
   g_hooked = test::hooked_system_calls(tick);
   SystemCalls calls = g_hooked;
   calls.open = open_maybe_without_unnamed_files;
+  calls.coarse_clock = clock_a_day_ahead;
   return calls;
 }
 

@@ -1,10 +1,11 @@
-// A whole run while another program cuts the area's listing short (`: > files.bak`,
+// A whole run while another program cuts the area's listing short (`: > files.bbs`,
 // `truncate`) after the run has read it: the run does not end on the lost bytes, the
-// new listing made from what was read never takes the name, the operator is told
-// why, and the area keeps what the other program left.
+// new listing made from what was read never takes the name, and the area is sorted
+// again from what the other program left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -30,7 +31,7 @@ void cut_the_backup_at_the_flush(std::string_view call) {
   g_cut = true;
 }
 
-TEST(ListingCutDuringARun, TheNewListingIsNotMadeFromWhatWasLost) {
+TEST(ListingCutDuringARun, TheListingIsSortedAgainFromWhatWasLeft) {
   std::string listing = " The utilities area\r\n";
   for (int i = 0; i < 600; ++i)
     listing += "U" + std::to_string(999 - i) + ".ZIP  a tool of many pages\r\n";
@@ -40,21 +41,29 @@ TEST(ListingCutDuringARun, TheNewListingIsNotMadeFromWhatWasLost) {
     TempFolder board;
     board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
     board.write("area/files.bbs", listing);
-    g_backup = board.path() / "area/files.bak";
+    g_backup = board.path() / "area/files.bbs";
     g_cut_to = cut_to;
     g_cut = false;
-    const SystemCalls calls = test::hooked_system_calls(cut_the_backup_at_the_flush);
+    SystemCalls calls = test::hooked_system_calls(cut_the_backup_at_the_flush);
+    // The cut is made by this process: a lease of its own would hold it off.
+    calls.set_lease = [](int, int) {
+      errno = EINVAL;
+      return -1;
+    };
     HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
     test::RecordedWarnings warnings;
     const std::string screen = test::run_in_process(host, &warnings);
     ASSERT_TRUE(g_cut);
-    EXPECT_NE(screen.find("Device I/O error"), std::string::npos) << screen;
-    EXPECT_TRUE(std::ranges::any_of(warnings.lines, [](const std::string& line) {
-      return line.find("files.bak was cut short by another program") != std::string::npos;
-    })) << testing::PrintToString(warnings.lines);
-    // What the other program left is the area's listing again, as it left it.
-    EXPECT_EQ(board.read("area/files.bbs"), listing.substr(0, cut_to));
-    EXPECT_EQ(board.list("area"), (std::vector<std::string>{"files.bbs"}));
+    EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
+    EXPECT_TRUE(warnings.lines.empty()) << testing::PrintToString(warnings.lines);
+    // What the other program left is the area's listing, sorted.
+    const std::string left = listing.substr(0, cut_to);
+    EXPECT_EQ(board.read("area/files.bak"), left);
+    HostPlatform reference_host({{'C', board.path().string()}}, board.path().string());
+    test::run_in_process(reference_host);
+    EXPECT_EQ(board.read("area/files.bak"), board.read("area/files.bbs"))
+        << "the listing was sorted: a further run writes it byte for byte the same";
+    EXPECT_EQ(board.list("area"), (std::vector<std::string>{"files.bak", "files.bbs"}));
   }
 }
 

@@ -63,10 +63,18 @@ TEST(RefusalReports, AFullDiskOrAWriteProtectedFolderIsReportedAsSuch) {
        "Disk full", at::CloseAreaChannels},
       {"the flush of the new listing", 100000, [] { g_script.datasync_errno = ENOSPC; },
        "Disk full", at::CloseAreaChannels},
-      {"the renaming of the listing", 100000, [] { g_script.rename_errno = ENOSPC; }, "Disk full",
+      {"the renaming of the listing", 100000, [] { g_script.link_errno = ENOSPC; }, "Disk full",
        at::RenameListing},
-      {"a folder the run may not write to", 100000, [] { g_script.rename_errno = EACCES; },
+      {"a folder the run may not write to", 100000, [] { g_script.link_errno = EACCES; },
        "Permission denied", at::RenameListing},
+      {"the exchange of the names", 100000, [] { g_script.exchange_errno = ENOSPC; }, "Disk full",
+       at::CloseAreaChannels},
+      {"the late renaming, where the listing may not be given a second name", 100000,
+       [] {
+         g_script.link_errno = EPERM;
+         g_script.rename_errno = ENOSPC;
+       },
+       "Disk full", at::CloseAreaChannels},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -84,22 +92,22 @@ TEST(RefusalReports, AFullDiskOrAWriteProtectedFolderIsReportedAsSuch) {
   }
 }
 
-TEST(RefusalReports, AnAreaPutBackKeepsWhatAnotherProgramMadeMeanwhile) {
+TEST(RefusalReports, AnAreaPutBackKeepsWhatAnotherProgramAddedMeanwhile) {
   test::ScriptedBoard s;
   const std::string listing = "B.ZIP  b\r\nA.ZIP  a\r\n";
   const std::string upload = "NEWFILE.ZIP 1234 uploaded\r\n";
   s.board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
   s.board.write("area/files.bbs", listing);
-  // While the new listing is flushed, an upload processor makes a new files.bbs; then
-  // the disk is full.
-  g_script.written_before_datasync = (s.board.path() / "area/files.bbs").string();
-  g_script.bytes_written_before_datasync = upload;
+  // While the new listing is flushed, an upload processor adds a line to files.bbs;
+  // then the disk is full.
+  g_script.appended_before_datasync = (s.board.path() / "area/files.bbs").string();
+  g_script.bytes_appended_before_datasync = upload;
   g_script.datasync_errno = ENOSPC;
   const std::string screen = test::run_in_process(s.host);
   EXPECT_NE(screen.find(test::report_bytes("Disk full", at::CloseAreaChannels)), std::string::npos)
       << test::printable(screen);
   EXPECT_EQ(s.board.read("area/files.bbs"), listing + upload);
-  EXPECT_EQ(s.board.read("area/files.bak"), listing) << "kept until the next run";
+  EXPECT_EQ(s.board.list("area"), std::vector<std::string>{"files.bbs"});
 }
 
 TEST(RefusalReports, ARunThatCannotTakeItsLockDoesNotGoOnWithoutIt) {

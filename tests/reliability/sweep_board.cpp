@@ -90,8 +90,6 @@ std::string SweepBoard::check_kept(const TempFolder& folder, bool crashed) const
         wrong += a.folder + ": a listing neither old nor sorted; ";
     } else if (untouched_without_listing) {
       // as it was
-    } else if (crashed && fs::exists(backup) && contents(backup) == a.previous) {
-      // cut off between the renaming and the new listing: the next run mends it
     } else {
       wrong += a.folder + ": no listing; ";
     }

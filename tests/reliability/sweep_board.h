@@ -32,9 +32,9 @@ class SweepBoard {
   // Fills in each area's sorted listing from a run without faults.
   void learn_sorted_from(const TempFolder& folder);
 
-  // After a run that ended with or without a report: every area has its previous or
-  // its sorted listing under its name, or is as it was. With `crashed`, an area may
-  // also have no listing and its previous one in the backup, and files that no search
+  // After a run that ended with or without a report, or was cut off: every area has
+  // its previous or its sorted listing under its name, or is as it was (an area that
+  // had only its backup). With `crashed`, an area may also hold files that no search
   // can match. Empty when that holds, else what is wrong.
   std::string check_kept(const TempFolder& folder, bool crashed) const;
   // After a run without faults: every area sorted, with only its backup beside it.

@@ -88,20 +88,19 @@ PlatformStatus FaultyPlatform::rename_file(std::string_view old_name, std::strin
   return inner_.rename_file(old_name, new_name);
 }
 
-PlatformStatus FaultyPlatform::merge_back(std::string_view backup, std::string_view listing) {
-  if (const PlannedFailure* f = planned(PlatformCall::MergeBack)) return f->status;
-  return inner_.merge_back(backup, listing);
+PlatformStatus FaultyPlatform::rename_back(std::string_view backup, std::string_view listing) {
+  if (const PlannedFailure* f = planned(PlatformCall::RenameBack)) return f->status;
+  return inner_.rename_back(backup, listing);
 }
 
-PlatformResult<bool> FaultyPlatform::left_unfinished(std::string_view full_name) {
-  if (const PlannedFailure* f = planned(PlatformCall::LeftUnfinished)) return {false, f->status};
-  return inner_.left_unfinished(full_name);
+PlatformResult<NameAlias> FaultyPlatform::alias_of(std::string_view name, std::string_view other) {
+  if (const PlannedFailure* f = planned(PlatformCall::AliasOf)) return {NameAlias::None, f->status};
+  return inner_.alias_of(name, other);
 }
 
-PlatformResult<bool> FaultyPlatform::leads_to(std::string_view link_name,
-                                              std::string_view file_name) {
-  if (const PlannedFailure* f = planned(PlatformCall::LeadsTo)) return {false, f->status};
-  return inner_.leads_to(link_name, file_name);
+PlatformStatus FaultyPlatform::hold_folder(std::string_view full_name) {
+  if (const PlannedFailure* f = planned(PlatformCall::HoldFolder)) return f->status;
+  return inner_.hold_folder(full_name);
 }
 
 PlatformResult<std::vector<std::string>> FaultyPlatform::case_twins(std::string_view full_name) {

@@ -26,9 +26,9 @@ enum class PlatformCall : std::uint8_t {
   FlushChanges,
   DeleteFile,
   RenameFile,
-  MergeBack,
-  LeftUnfinished,
-  LeadsTo,
+  RenameBack,
+  AliasOf,
+  HoldFolder,
   CaseTwins,
   FindFirst,
   FindNext,
@@ -71,12 +71,13 @@ class FaultyPlatform : public Platform {
   PlatformStatus flush_changes() override;
   PlatformStatus delete_file(std::string_view full_name) override;
   PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) override;
-  PlatformStatus merge_back(std::string_view backup, std::string_view listing) override;
-  PlatformResult<bool> left_unfinished(std::string_view full_name) override;
-  PlatformResult<bool> leads_to(std::string_view link_name, std::string_view file_name) override;
+  PlatformStatus rename_back(std::string_view backup, std::string_view listing) override;
+  PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) override;
+  PlatformStatus hold_folder(std::string_view full_name) override;
+  void let_folder_go() override { inner_.let_folder_go(); }
+  bool changed_since_opened(FileHandle h) override { return inner_.changed_since_opened(h); }
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return inner_.owners_kept(); }
-  bool a_read_file_was_cut() override { return inner_.a_read_file_was_cut(); }
   void expect_slow_gathering(FileHandle h) override {
     slow_gathering_.push_back(h);
     inner_.expect_slow_gathering(h);

@@ -29,9 +29,8 @@ class MemoryPlatform : public Platform {
   PlatformStatus flush_changes() override { return {}; }
   PlatformStatus delete_file(std::string_view) override { return {}; }
   PlatformStatus rename_file(std::string_view, std::string_view) override { return {}; }
-  PlatformStatus merge_back(std::string_view, std::string_view) override { return {}; }
-  PlatformResult<bool> left_unfinished(std::string_view) override { return {}; }
-  PlatformResult<bool> leads_to(std::string_view, std::string_view) override { return {}; }
+  PlatformStatus rename_back(std::string_view, std::string_view) override { return {}; }
+  PlatformResult<NameAlias> alias_of(std::string_view, std::string_view) override { return {}; }
   PlatformResult<std::vector<std::string>> case_twins(std::string_view) override { return {}; }
   bool owners_kept() override { return true; }
   PlatformResult<std::string> find_first(std::string_view, DirectorySearch&) override {

@@ -21,11 +21,15 @@
 namespace kestrune::test {
 
 struct Script {
-  ssize_t write_limit = -1;           // writes take at most this many bytes in all, then...
-  int write_errno = 0;                // ...the next one fails with this
-  int reserve_errno = 0;              // fallocate fails with this...
-  off_t reserve_part = 0;             // ...after reserving this much of the range, as ext4 may
-  int rename_errno = 0;               // rename_noreplace fails with this
+  ssize_t write_limit = -1;  // writes take at most this many bytes in all, then...
+  int write_errno = 0;       // ...the next one fails with this
+  int reserve_errno = 0;     // fallocate fails with this...
+  off_t reserve_part = 0;    // ...after reserving this much of the range, as ext4 may
+  int rename_errno = 0;      // rename_noreplace fails with this
+  int exchange_errno = 0;    // rename_exchange fails with this
+  // Leases are taken: a file this process changes while the run reads it would wait
+  // for the run's lease to time out, so the script takes none unless told to.
+  bool leases = false;
   int unlink_errno = 0;               // the next unlink fails with this
   int link_errno = 0;                 // link fails with this
   int lock_errno = 0;                 // set_lock fails with this
@@ -36,10 +40,10 @@ struct Script {
   bool folder_types_unknown = false;  // readdir gives no entry's type (DT_UNKNOWN)
   std::string stat_fails_for;         // stat and lstat of a path ending so fail...
   int stat_errno = 0;                 // ...with this
-  // At the next fdatasync: another program writes this file, as an upload processor
-  // does, and the flush fails once with datasync_errno.
-  std::string written_before_datasync;
-  std::string bytes_written_before_datasync;
+  // At the next fdatasync: another program appends to this file, as an upload
+  // processor does, and the flush fails once with datasync_errno.
+  std::string appended_before_datasync;
+  std::string bytes_appended_before_datasync;
   // Before a rename over a name: another run reads this board's root folder.
   std::string other_run_reads_before_rename_over;
   int writes = 0;
@@ -87,6 +91,15 @@ inline int rename_noreplace(const char* from, const char* to) {
   g_script.log.push_back("rename");
   if (g_script.rename_errno != 0) return fail_with(g_script.rename_errno);
   return real().rename_noreplace(from, to);
+}
+inline int set_lease(int fd, int type) {
+  if (!g_script.leases) return fail_with(EINVAL);
+  return real().set_lease(fd, type);
+}
+inline int rename_exchange(const char* from, const char* to) {
+  g_script.log.push_back("exchange");
+  if (g_script.exchange_errno != 0) return fail_with(g_script.exchange_errno);
+  return real().rename_exchange(from, to);
 }
 inline int may_write(const char* path) {
   if (g_script.may_write_errno != 0) return fail_with(g_script.may_write_errno);
@@ -146,11 +159,11 @@ inline int set_lock(int fd, struct flock* lock) {
 }
 inline int datasync(int fd) {
   g_script.log.push_back("fdatasync");
-  if (!g_script.written_before_datasync.empty()) {
+  if (!g_script.appended_before_datasync.empty()) {
     // Once, and the flush fails once: what follows works.
-    TempFolder::write_path(g_script.written_before_datasync,
-                           g_script.bytes_written_before_datasync);
-    g_script.written_before_datasync.clear();
+    const std::string path = std::exchange(g_script.appended_before_datasync, {});
+    TempFolder::write_path(path,
+                           TempFolder::read_path(path) + g_script.bytes_appended_before_datasync);
     return fail_with(std::exchange(g_script.datasync_errno, 0));
   }
   if (g_script.datasync_errno != 0) return fail_with(g_script.datasync_errno);
@@ -172,6 +185,8 @@ inline SystemCalls scripted_system_calls() {
   calls.fallocate = scripted::reserve;
   calls.rename_noreplace = scripted::rename_noreplace;
   calls.rename_replace = scripted::rename_replace;
+  calls.rename_exchange = scripted::rename_exchange;
+  calls.set_lease = scripted::set_lease;
   calls.may_write = scripted::may_write;
   calls.link = scripted::link;
   calls.link_open_file = scripted::link_open_file;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -21,9 +22,9 @@ class StartedRun {
  public:
   // Standard output and error go to files of their own beside the board. `as_user`:
   // the user to run as (from root), 0 for this one; `file_size_limit`: the bytes a
-  // file of the run may hold (ulimit -f), 0 for no limit.
+  // file of the run may hold (ulimit -f), 0 for no limit; `arguments` after the name.
   explicit StartedRun(const std::filesystem::path& board, uid_t as_user = 0,
-                      rlim_t file_size_limit = 0) {
+                      rlim_t file_size_limit = 0, std::vector<std::string> arguments = {}) {
     const std::string base = board.string() + ".run" + std::to_string(++count_);
     out_ = base + ".out";
     err_ = base + ".err";
@@ -42,7 +43,12 @@ class StartedRun {
     if (as_user != 0 && (setgid(as_user) != 0 || setuid(as_user) != 0)) _exit(126);
     const rlimit limit{file_size_limit, file_size_limit};
     if (file_size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    execl(KESTRUNE_BINARY, "kestrune", static_cast<char*>(nullptr));
+    std::string name = "kestrune";
+    std::vector<char*> argv{name.data()};
+    for (std::string& argument : arguments)
+      argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(KESTRUNE_BINARY, argv.data());
     _exit(127);
   }
   StartedRun(const StartedRun&) = delete;
