@@ -1,5 +1,6 @@
 // kestrune: sorts the file listings of a bulletin board's file areas.
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,21 +42,42 @@ class NoScreen final : public kestrune::OutputStream {
 
 // --check: a line per area on standard output.
 int check_on_host(const CommandLine& line, kestrune::HostPlatform& platform,
-                  kestrune::OperatorView& view, kestrune::Warnings& warnings) {
+                  kestrune::OperatorView& view, kestrune::Warnings& warnings,
+                  kestrune::OutputStream& standard_output) {
   using namespace kestrune;
   NoScreen no_screen;
   StreamConsole console(no_screen);
   TerminalKeyboard keyboard(kStandardInput);
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
-  DescriptorStream standard_output(kStandardOutput);
   return check_and_report(rt, view, line.quiet, standard_output);
 }
 
 // The exit code of a check or a run that could not start.
 int exit_code_without_start(const CommandLine& line) {
   return line.action == CommandLine::Action::Check
-             ? kestrune::kExitCheckWork
+             ? kestrune::kExitTrouble
              : exit_code(line, kestrune::RunOutcome::EndedWithReport);
+}
+
+// Says once on standard error that standard output did not take every byte written
+// to it; the exit code then. The run has gone on all the same.
+int after_output(const CommandLine& line, int code,
+                 const kestrune::DescriptorStream& standard_output, kestrune::Warnings& warnings) {
+  const std::string failure = standard_output.failure();
+  if (failure.empty()) return code;
+  warnings.note(kestrune::Priority::Error, kestrune::write_error_line(failure));
+  return kestrune::exit_code_with_lost_output(line, code);
+}
+
+// --help, --version: the text on standard output.
+int show(const CommandLine& line, std::string_view text) {
+  using namespace kestrune;
+  ignore_closed_pipes();
+  DescriptorStream standard_output(kStandardOutput);
+  standard_output.write(text);
+  DescriptorStream standard_error(kStandardError);
+  StandardErrorWarnings warnings(standard_error, false, standard_error_is_journal());
+  return after_output(line, 0, standard_output, warnings);
 }
 
 int run_on_host(const CommandLine& line) {
@@ -64,18 +86,22 @@ int run_on_host(const CommandLine& line) {
   const bool checking = line.action == CommandLine::Action::Check;
   HostPlatform platform(drive_settings(drives_given(line), posix_system_calls()));
   if (checking) platform.leave_leftovers();
-  if (const auto failure = startup_failure(platform)) {
-    DescriptorStream(kStandardOutput).write(*failure);
-    return exit_code_without_start(line);
-  }
-  const bool redirected = !platform.is_console(StandardStream::Output);
   DescriptorStream standard_output(kStandardOutput);
   DescriptorStream standard_error(kStandardError);
+  if (const auto failure = startup_failure(platform)) {
+    standard_output.write(*failure);
+    StandardErrorWarnings warnings(standard_error, false, standard_error_is_journal());
+    return after_output(line, exit_code_without_start(line), standard_output, warnings);
+  }
+  const bool redirected = !platform.is_console(StandardStream::Output);
   StandardErrorWarnings warnings(standard_error, !redirected && !checking,
                                  standard_error_is_journal());
   OperatorView view(platform, platform, warnings, line.verbose);
   view.inspect_control_file(line.settings.lf_ends_lines);
-  if (checking) return check_on_host(line, platform, view, warnings);
+  if (checking) {
+    const int code = check_on_host(line, platform, view, warnings, standard_output);
+    return after_output(line, code, standard_output, warnings);
+  }
 
   // A fatal signal shows the terminal's cursor again, which the run hides.
   if (!redirected) guard_cursor(kStandardOutput);
@@ -89,7 +115,7 @@ int run_on_host(const CommandLine& line) {
   const RunOutcome outcome = run(rt, &view);
   view.summarize(outcome == RunOutcome::EndedWithReport);
   warnings.write_held();
-  return exit_code(line, outcome);
+  return after_output(line, exit_code(line, outcome), standard_output, warnings);
 }
 
 }  // namespace
@@ -100,11 +126,9 @@ int main(int argc, char** argv) {
   const CommandLine line = parse_command_line(arguments);
   switch (line.action) {
     case CommandLine::Action::ShowHelp:
-      DescriptorStream(kStandardOutput).write(usage_text());
-      return 0;
+      return show(line, usage_text());
     case CommandLine::Action::ShowVersion:
-      DescriptorStream(kStandardOutput).write(version_text());
-      return 0;
+      return show(line, version_text());
     case CommandLine::Action::Misuse:
       DescriptorStream(kStandardError).write(misuse_text(line));
       return kExitMisuse;

@@ -1,5 +1,7 @@
 #include "app/check_report.h"
 
+#include <algorithm>
+
 #include "app/command_line.h"
 #include "app/wording.h"
 #include "errors/message_table.h"
@@ -80,18 +82,34 @@ std::string board_check_line(const BoardCheck& board, OperatorView& view) {
   return {};
 }
 
+int area_exit_code(const AreaCheck& area) {
+  switch (area.state) {
+    case AreaCheck::State::Sorted:
+      return kExitCheckSorted;
+    case AreaCheck::State::Reorder:
+    case AreaCheck::State::Rewrite:
+    case AreaCheck::State::LoneLf:
+    case AreaCheck::State::BackupOnly:
+      return kExitCheckWork;
+    case AreaCheck::State::NoListing:
+    case AreaCheck::State::MissingFolder:
+    case AreaCheck::State::Fails:
+      return kExitTrouble;
+  }
+  return kExitTrouble;
+}
+
 int check_and_report(Runtime& rt, OperatorView& view, bool quiet, OutputStream& out) {
-  bool all_sorted = true;
+  int code = kExitCheckSorted;
   const BoardCheck board = check_board(rt, &view, [&](const AreaCheck& area) {
-    const bool sorted = needs_no_run(area);
-    all_sorted = all_sorted && sorted;
-    if (!(quiet && sorted)) out.write(area_check_line(area, view) + "\n");
+    code = std::max(code, area_exit_code(area));
+    if (!(quiet && needs_no_run(area))) out.write(area_check_line(area, view) + "\n");
   });
   if (board.state != BoardCheck::State::Read) {
-    all_sorted = false;
+    code = kExitTrouble;
     out.write(board_check_line(board, view) + "\n");
   }
-  return all_sorted ? kExitCheckSorted : kExitCheckWork;
+  return code;
 }
 
 }  // namespace kestrune

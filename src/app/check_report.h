@@ -22,9 +22,14 @@ inline bool needs_no_run(const AreaCheck& area) {
   return area.state == AreaCheck::State::Sorted;
 }
 
+// What the area adds to the exit code: kExitCheckSorted when a run leaves it as it is,
+// kExitCheckWork when a run changes its listing, kExitTrouble when a run ends with a
+// report there.
+int area_exit_code(const AreaCheck& area);
+
 // Checks the board and writes a line per area to `out` (with `quiet`, only for the
-// areas not sorted); the exit code: kExitCheckSorted when every area is sorted, else
-// kExitCheckWork.
+// areas not sorted); the exit code: the highest of the areas', or kExitTrouble when
+// the control file cannot be read or a run holds the board.
 int check_and_report(Runtime& rt, OperatorView& view, bool quiet, OutputStream& out);
 
 }  // namespace kestrune

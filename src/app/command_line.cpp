@@ -115,6 +115,25 @@ int exit_code(const CommandLine& line, RunOutcome outcome) {
   return line.exit_status && outcome == RunOutcome::EndedWithReport ? kExitAfterReport : 0;
 }
 
+int exit_code_with_lost_output(const CommandLine& line, int exit_code) {
+  switch (line.action) {
+    case CommandLine::Action::Run:
+      return line.exit_status && exit_code == 0 ? kExitOutputLost : exit_code;
+    case CommandLine::Action::Check:
+    case CommandLine::Action::ShowHelp:
+    case CommandLine::Action::ShowVersion:
+      return kExitTrouble;
+    case CommandLine::Action::Misuse:
+      break;
+  }
+  return exit_code;
+}
+
+std::string write_error_line(std::string_view reason) {
+  std::string line = "kestrune: write error on standard output: ";
+  return line.append(reason);
+}
+
 // Every line fits in 79 columns, so that an 80-column terminal never wraps it.
 std::string usage_text() {
   return R"(Usage: kestrune [OPTION]...
@@ -149,10 +168,15 @@ one drive, the later wins.
 Warnings, the diagnostic line after an error report and the --verbose lines go
 to standard error; standard output stays the screen.
 
-Exit status: 0 after a run, also after one that ends with an error report (1
-with --exit-status); with --check, 0 when every area is sorted and 1 when a run
-would change or fail somewhere; 2 for a command line that is not taken, which
-touches nothing.
+Exit status: 0 after a run, also after one that ends with an error report;
+with --exit-status, 1 after an error report, and 3 when standard output could
+not be written (the board is sorted all the same).
+With --check, as diff has it: 0 when a run would change nothing, 1 when it
+would change a listing and fail nowhere, 2 when it would end with an error
+report somewhere or the check cannot tell (a run is sorting the board now).
+2 also for --help, --version and --check when standard output cannot be
+written, and for a command line that is not taken, which touches nothing.
+A pipe closed by its reader is no write error.
 
 Documentation: man kestrune, and share/doc/kestrune under the installation
 prefix (/usr/share/doc/kestrune from the Debian package).

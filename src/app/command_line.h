@@ -16,8 +16,15 @@ namespace kestrune {
 
 inline constexpr int kExitAfterReport = 1;  // with --exit-status, a run that reported
 inline constexpr int kExitMisuse = 2;       // a command line the program does not take
-inline constexpr int kExitCheckSorted = 0;  // --check: every area is sorted
-inline constexpr int kExitCheckWork = 1;    // --check: a run would change or fail somewhere
+// --check's codes, as diff and cmp have them, rise with what is to be done.
+inline constexpr int kExitCheckSorted = 0;  // a run would change nothing anywhere
+inline constexpr int kExitCheckWork = 1;    // a run would change a listing and fail nowhere
+// --check: a run would end with a report somewhere, or the check cannot tell; --help,
+// --version or --check: standard output did not take their text.
+inline constexpr int kExitTrouble = 2;
+// With --exit-status, a run that sorted the board as always, but whose standard output
+// did not take its screen text: apart from 1, which says the board needs attention.
+inline constexpr int kExitOutputLost = 3;
 
 // A drive letter mapped to a host folder on the command line.
 struct DriveOption {
@@ -43,6 +50,11 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The exit code of a run that went as the outcome says.
 int exit_code(const CommandLine& line, RunOutcome outcome);
+// The exit code of a command whose standard output did not take every byte, from the
+// one it has otherwise. A report keeps its code: it says more.
+int exit_code_with_lost_output(const CommandLine& line, int exit_code);
+// For standard error, once, when writes to standard output failed for `reason`.
+std::string write_error_line(std::string_view reason);
 
 // For --help, on standard output: the usage, the options, where to report problems.
 std::string usage_text();

@@ -24,9 +24,18 @@ bool read_number(const char*& from, const char* end, unsigned long long& into) {
 void DescriptorStream::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = calls_.write(fd_, bytes.data(), bytes.size());
-    if (n <= 0) return;
+    if (n <= 0) {
+      // A write that takes no byte has failed too, though it names no error.
+      const int error = n < 0 ? errno : EIO;
+      if (failure_ == 0 && error != EPIPE) failure_ = error;
+      return;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+std::string DescriptorStream::failure() const {
+  return failure_ == 0 ? std::string() : std::string(std::strerror(failure_));
 }
 
 void protect_standard_streams(const SystemCalls& table) {
@@ -39,9 +48,13 @@ void protect_standard_streams(const SystemCalls& table) {
       calls.close(null);
     }
   }
-  calls.ignore_signal(SIGPIPE);
+  ignore_closed_pipes(table);
   // A file-size limit (ulimit -f) then shows as a full disk, with its report.
   calls.ignore_signal(SIGXFSZ);
+}
+
+void ignore_closed_pipes(const SystemCalls& calls) {
+  HostCalls(calls).ignore_signal(SIGPIPE);
 }
 
 bool standard_error_is_journal(const SystemCalls& calls) {

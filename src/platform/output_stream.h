@@ -1,6 +1,7 @@
 // A byte stream out of the process: standard output for the screen text and the
-// error report, standard error for the operator's lines. A failure to write is
-// ignored, since screen text and reports must never stop a run.
+// error report, standard error for the operator's lines. A failure to write never
+// stops the writer, since screen text and reports must never stop a run; the host's
+// stream keeps it, and the program tells of it when it ends.
 #pragma once
 
 #include <string_view>

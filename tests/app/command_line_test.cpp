@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -179,6 +180,59 @@ TEST(CommandLine, OnlyTheOptInMakesAReportAFailure) {
   EXPECT_EQ(exit_code(parse_command_line(opt_in), RunOutcome::EndedWithReport), kExitAfterReport);
   EXPECT_NE(kExitAfterReport, 0);
   EXPECT_NE(kExitAfterReport, kExitMisuse);
+}
+
+// Standard output that did not take every byte: --help, --version and --check are
+// trouble; a run stays 0 unless --exit-status asks, and a report keeps its 1.
+TEST(CommandLine, LostStandardOutputGivesItsExitCodeAndOneLine) {
+  struct Row {
+    std::vector<std::string_view> arguments;
+    int code;       // the command's exit code otherwise
+    int with_loss;  // with standard output lost
+  };
+  const std::vector<Row> rows = {
+      {{}, 0, 0},
+      {{"--exit-status"}, 0, kExitOutputLost},
+      {{"--exit-status"}, kExitAfterReport, kExitAfterReport},
+      {{"--exit-status", "--quiet"}, 0, kExitOutputLost},
+      {{"--check"}, kExitCheckSorted, kExitTrouble},
+      {{"--check"}, kExitCheckWork, kExitTrouble},
+      {{"--check", "--exit-status"}, kExitCheckWork, kExitTrouble},
+      {{"--check"}, kExitTrouble, kExitTrouble},
+      {{"--help"}, 0, kExitTrouble},
+      {{"--version"}, 0, kExitTrouble},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(shown(row.arguments) + " " + std::to_string(row.code));
+    EXPECT_EQ(exit_code_with_lost_output(parse_command_line(row.arguments), row.code),
+              row.with_loss);
+  }
+  for (const int other : {0, kExitAfterReport, kExitMisuse, kExitTrouble})
+    EXPECT_NE(kExitOutputLost, other);
+  EXPECT_EQ(write_error_line("No space left on device"),
+            "kestrune: write error on standard output: No space left on device");
+}
+
+// The help gives every exit status by its code, in running text that may wrap.
+TEST(CommandLine, TheHelpGivesEveryExitStatus) {
+  std::string usage = usage_text();
+  std::replace(usage.begin(), usage.end(), '\n', ' ');
+  const auto code = [](int c) { return std::to_string(c); };
+  for (const std::string& part : std::vector<std::string>{
+           code(kExitAfterReport) + " after an error report",
+           code(kExitOutputLost) + " when standard output could not be written",
+           code(kExitCheckSorted) + " when a run would change nothing",
+           code(kExitCheckWork) + " when it would change a listing and fail nowhere",
+           code(kExitTrouble) + " when it would end with an error report somewhere or the check "
+                                "cannot tell (a run is sorting the board now)",
+           code(kExitTrouble) + " also for --help, --version and --check when standard output "
+                                "cannot be written",
+           "and for a command line that is not taken",
+           "A pipe closed by its reader is no write error"}) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(usage.find(part), std::string::npos);
+  }
+  EXPECT_EQ(kExitMisuse, kExitTrouble) << "the help names them together";
 }
 
 TEST(CommandLine, TheHelpFitsTheScreenNamesEveryOptionAndEndsWithWhereToReport) {

@@ -58,9 +58,9 @@ TEST(CheckE2e, EachAreaGetsItsLineAndNothingIsTouched) {
       {"no listing", [](const TempFolder& b) { b.make_folder("area"); },
        "no listing (neither files.bbs nor files.bak): a run would end with Bad file name or "
        "number (1F6B:0120) reading c:\\area\\files.bak (host @/area/files.bak)",
-       1},
+       2},
       {"a missing folder", [](const TempFolder&) {},
-       "missing folder (host @/area): a run would end with Path not found", 1},
+       "missing folder (host @/area): a run would end with Path not found", 2},
       {"a read-only backup",
        [](const TempFolder& b) {
          b.write("area/files.bbs", kSorted);
@@ -69,13 +69,13 @@ TEST(CheckE2e, EachAreaGetsItsLineAndNothingIsTouched) {
        },
        "a run would end with Path/File access error (1F6B:00B0) deleting c:\\area\\files.bak "
        "(host @/area/files.bak): files.bak is read-only",
-       1},
+       2},
       {"a folder named files.bak",
        [](const TempFolder& b) {
          b.write("area/files.bbs", kSorted);
          b.make_folder("area/files.bak");
        },
-       "a run would end with File already exists (1F6B:00C0) renaming c:\\area\\files.bbs", 1},
+       "a run would end with File already exists (1F6B:00C0) renaming c:\\area\\files.bbs", 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -96,6 +96,69 @@ TEST(CheckE2e, EachAreaGetsItsLineAndNothingIsTouched) {
   }
 }
 
+// The exit status as diff and cmp have it: 0 when a run would change nothing, 1 when
+// it would change a listing and fail nowhere, 2 when it would end with an error report
+// somewhere or the check cannot tell. --quiet changes the lines, never the status.
+TEST(CheckE2e, TheExitStatusSaysNothingToDoWorkToDoOrTrouble) {
+  using Area = std::function<void(const TempFolder&, const std::string& folder)>;
+  const Area sorted = [](const TempFolder& b, const std::string& f) {
+    b.write(f + "/files.bbs", kSorted);
+  };
+  const Area unsorted = [](const TempFolder& b, const std::string& f) {
+    b.write(f + "/files.bbs", kUnsorted);
+  };
+  const Area missing = [](const TempFolder&, const std::string&) {};
+  const Area read_only_backup = [](const TempFolder& b, const std::string& f) {
+    b.write(f + "/files.bbs", kSorted);
+    b.write(f + "/files.bak", kSorted);
+    b.set_read_only(f + "/files.bak");
+  };
+  enum class Control { Read, Missing, Busy };
+  struct Row {
+    const char* what;
+    std::vector<Area> areas;  // c:\a1\, c:\a2\, ... in the control file's order
+    Control control;
+    int exit_code;
+  };
+  const std::vector<Row> rows = {
+      {"every area sorted", {sorted, sorted, sorted}, Control::Read, 0},
+      {"one area to reorder", {sorted, unsorted, sorted}, Control::Read, 1},
+      {"every area to reorder", {unsorted, unsorted}, Control::Read, 1},
+      {"a missing folder", {sorted, missing, sorted}, Control::Read, 2},
+      {"a read-only files.bak", {sorted, read_only_backup}, Control::Read, 2},
+      {"a reorder, then a missing folder", {unsorted, missing, sorted}, Control::Read, 2},
+      {"a read-only files.bak, then a reorder", {read_only_backup, unsorted}, Control::Read, 2},
+      {"no control file", {sorted}, Control::Missing, 2},
+      {"a sorted board a run holds", {sorted, sorted}, Control::Busy, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    std::string control;
+    for (std::size_t i = 0; i < row.areas.size(); ++i) {
+      const std::string folder = "a" + std::to_string(i + 1);
+      control += "c:\\" + folder + "\\\r\n";
+      row.areas[i](board, folder);
+    }
+    if (row.control != Control::Missing) board.write("opus/kestrune.ctl", control);
+    const int held = row.control == Control::Busy
+                         ? open((board.path() / "opus/kestrune.ctl").c_str(), O_RDONLY)
+                         : -1;
+    if (row.control == Control::Busy) {
+      ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0) << "as a run holds it";
+    }
+    const auto before = test::files_and_inodes(board);
+    for (const char* arguments : {"--check", "--check --quiet"}) {
+      SCOPED_TRACE(arguments);
+      const auto result = check(board, arguments);
+      EXPECT_EQ(result.exit_code, row.exit_code) << result.stdout_bytes;
+      EXPECT_EQ(result.stderr_bytes, "");
+    }
+    if (held >= 0) close(held);
+    EXPECT_EQ(test::files_and_inodes(board), before) << "the check touched the board";
+  }
+}
+
 TEST(CheckE2e, ABoardSortedByAnotherRunIsNotRead) {
   TempFolder board;
   board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
@@ -104,7 +167,7 @@ TEST(CheckE2e, ABoardSortedByAnotherRunIsNotRead) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0) << "as a run holds it";
   const auto busy = check(board);
-  EXPECT_EQ(busy.exit_code, 1);
+  EXPECT_EQ(busy.exit_code, 2);
   EXPECT_EQ(busy.stdout_bytes,
             "c:\\opus\\kestrune.ctl: a kestrune run is sorting the board now; check again when "
             "it has ended\n");
@@ -141,13 +204,13 @@ TEST(CheckE2e, ABoardOfManyAreasSumsUpAndQuietShowsOnlyTheWork) {
 
   board.write("opus/kestrune.ctl", "c:\\one\\\r\nc:\\two\r\n");
   const auto warned = check(board);
-  EXPECT_EQ(warned.exit_code, 1);
+  EXPECT_EQ(warned.exit_code, 2) << "c:\\twofiles.bbs: no listing";
   EXPECT_TRUE(warned.stderr_bytes.starts_with(
       "kestrune: warning: c:\\opus\\kestrune.ctl item 2 'c:\\two' does not end in \\"));
 
   std::filesystem::remove(board.path() / "opus/kestrune.ctl");
   const auto missing = check(board);
-  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.exit_code, 2);
   EXPECT_TRUE(missing.stdout_bytes.starts_with(
       "c:\\opus\\kestrune.ctl: a run would end with Bad file name or number (1F6B:0080)"))
       << missing.stdout_bytes;

@@ -1,7 +1,8 @@
 // The built program's command line: what each list of arguments prints on which
 // stream, its exit code, and whether the board is touched (a refused one: one line
 // and a hint on standard error, exit 2, not a byte changed); the exit-status opt-in;
-// listings with Unix line ends, warned about or read with the setting.
+// listings with Unix line ends, warned about or read with the setting; standard output
+// that cannot be written.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "e2e/operator_support.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -143,6 +145,69 @@ TEST(CommandLineE2e, ExitStatusOptInMakesOnlyAReportedRunFail) {
     // A report is followed by the operator's diagnostic line, a normal end by nothing.
     EXPECT_EQ(opted_in.stderr_bytes.starts_with("kestrune: error: "), !row.control_file);
     EXPECT_EQ(plain.stderr_bytes.starts_with("kestrune: error: "), !row.control_file);
+  }
+}
+
+// Standard output on a full disk: each command says so once on standard error; --help,
+// --version and --check then fail, a run sorts the board exactly as always and fails
+// only where --exit-status asks for a status.
+TEST(CommandLineE2e, AFullStandardOutputIsToldOnceAndTheBoardIsSortedAsAlways) {
+  const std::string told = "kestrune: write error on standard output: No space left on device\n";
+  struct Row {
+    std::string arguments;
+    int exit_code;
+    bool told;     // otherwise nothing was written to standard output, and stderr is empty
+    bool sorts;    // the board is as after the same run with standard output on a file
+    bool control;  // the board has its control file; without it the run ends with a report
+  };
+  const std::vector<Row> rows = {
+      {"--help", kExitTrouble, true, false, true},
+      {"--version", kExitTrouble, true, false, true},
+      {"--check", kExitTrouble, true, false, true},
+      {"--check --quiet", kExitTrouble, true, false, true},
+      {"", 0, true, true, true},
+      {"--exit-status", kExitOutputLost, true, true, true},
+      {"--quiet --exit-status", 0, false, true, true},
+      {"--exit-status", kExitAfterReport, true, true, false},
+  };
+  const auto board_for = [](const TempFolder& board, const Row& row) {
+    make_board(board);
+    if (!row.control) std::filesystem::remove(board.path() / "opus/kestrune.ctl");
+  };
+  const auto run = [](const TempFolder& board, const Row& row, const std::string& out) {
+    return test::run_in_shell(board.path(),
+                              "export KESTRUNE_DRIVE_C=" + test::quoted(board.path()) + ";",
+                              row.arguments, out);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("[" + row.arguments + "]" + (row.control ? "" : " without a control file"));
+    TempFolder board;
+    board_for(board, row);
+    const auto before = snapshot(board);
+    const test::ShellRun full = run(board, row, "/dev/full");
+    EXPECT_EQ(full.exit_code, row.exit_code);
+    if (!row.told) {
+      EXPECT_EQ(full.stderr_bytes, "");
+    } else if (row.control) {
+      EXPECT_EQ(full.stderr_bytes, told);
+    } else {
+      // The run's diagnostic line first, then the one line about standard output.
+      EXPECT_TRUE(full.stderr_bytes.starts_with("kestrune: error: ")) << full.stderr_bytes;
+      EXPECT_TRUE(full.stderr_bytes.ends_with(told)) << full.stderr_bytes;
+      EXPECT_EQ(full.stderr_bytes.find("write error"), full.stderr_bytes.rfind("write error"));
+    }
+    if (row.sorts) {
+      TempFolder twin;
+      board_for(twin, row);
+      const test::ShellRun on_file = run(twin, row, "");
+      EXPECT_EQ(on_file.stdout_bytes.empty(), !row.told) << "told only of bytes not taken";
+      EXPECT_EQ(snapshot(board), snapshot(twin)) << "the same files as after a normal run";
+      if (row.control) {
+        EXPECT_EQ(board.read("area/files.bbs"), kSorted);
+      }
+    } else {
+      EXPECT_EQ(snapshot(board), before);
+    }
   }
 }
 

@@ -32,11 +32,16 @@ inline std::string quoted(const std::string& text) {
 // Runs `$K ARGS` (K is the built program) by /bin/sh in `directory`, with standard
 // input from /dev/null and no KESTRUNE_DRIVE_<L> set but what `setup` sets; `setup`
 // is shell text run first ("KESTRUNE_DRIVE_C=/x;" or "export JOURNAL_STREAM=...;").
-// $ERR names the file that receives standard error.
+// $ERR names the file that receives standard error. Standard output goes to a file
+// that `stdout_bytes` then holds, or to `standard_output` when one is named
+// ("/dev/full"; `stdout_bytes` is then empty).
 inline ShellRun run_in_shell(const std::filesystem::path& directory, const std::string& setup,
-                             const std::string& arguments) {
+                             const std::string& arguments,
+                             const std::string& standard_output = "") {
   TempFolder scratch;
-  const std::string out = (scratch.path() / "stdout").string();
+  const std::string captured = (scratch.path() / "stdout").string();
+  TempFolder::write_path(captured, "");
+  const std::string out = standard_output.empty() ? captured : standard_output;
   const std::string err = (scratch.path() / "stderr").string();
   TempFolder::write_path(err, "");
   std::string unset;
@@ -49,7 +54,7 @@ inline ShellRun run_in_shell(const std::filesystem::path& directory, const std::
   const int status = std::system(("/bin/sh -c " + quoted(script)).c_str());
   ShellRun run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.stdout_bytes = TempFolder::read_path(out);
+  run.stdout_bytes = TempFolder::read_path(captured);
   run.stderr_bytes = TempFolder::read_path(err);
   return run;
 }
