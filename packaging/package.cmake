@@ -63,9 +63,15 @@ kestrune_gzipped(docs/kestrune.1 kestrune.1)
 kestrune_gzipped(packaging/changelog changelog.Debian)
 add_custom_target(kestrune_gzipped_docs ALL DEPENDS kestrune.1.gz changelog.Debian.gz)
 
-# cmake --install: the program, its manual page, and the documentation with the
-# copyright, the changelog, the example board and the examples for nightly runs.
-# Directories made on the way get the usual modes whatever the umask.
+# cmake --install: the program, its manual page, the systemd units, and the
+# documentation with the copyright, the changelog, the example board and the crontab
+# line. Directories made on the way get the usual modes whatever the umask.
+# Everything is in the component "program"; the lintian override, which belongs to
+# the package only, is in "package", which cmake --install leaves out. cpack installs
+# the two one by one, so the lists it writes are install_manifest_program.txt and
+# install_manifest_package.txt, and install_manifest.txt stays the list of what
+# cmake --install installed, for the uninstall.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME program)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS kestrune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -78,17 +84,22 @@ install(CODE "
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 install(FILES ${PROJECT_BINARY_DIR}/kestrune.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(packaging/install-units.cmake.in install-units.cmake @ONLY)
+install(SCRIPT ${PROJECT_BINARY_DIR}/install-units.cmake)
 install(FILES README.md ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME kestrune)
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs PATTERN kestrune.1 EXCLUDE)
-install(DIRECTORY examples/board examples/systemd DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY examples/board DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES examples/crontab DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME kestrune COMPONENT package EXCLUDE_FROM_ALL)
 
-# cpack -G DEB: a Debian package of the same files under /usr, stripped, its library
-# dependencies computed by dpkg-shlibdeps.
+# cpack -G DEB: one Debian package of both components under /usr, stripped, its
+# library dependencies computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program package)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME kestrune)
 set(CPACK_PACKAGE_VENDOR "the kestrune developers")
 set(CPACK_PACKAGE_CONTACT "${KESTRUNE_CONTACT}")

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package as a distribution would review it, and its round trip: builds
 # the package from a configured build folder and checks its fields, lintian's verdict
-# where lintian is installed, the program's hardening and stripping; unpacks it into
-# a scratch root, runs the unpacked program on a copy of the packaged example board
-# and checks the listings and backups; checks the manual page (groff, man, mandoc)
-# and the timer units. Then a second build of the same tree in another folder must
-# give the same package byte for byte, and `cmake --install --strip` from it the same
-# files, which its install manifest removes again.
+# where lintian is installed, its file list (the systemd units where systemd looks for
+# them, nothing enabled, no maintainer scripts), the program's hardening and
+# stripping; unpacks it into a scratch root, runs the unpacked program on a copy of
+# the packaged example board and checks the listings and backups; checks the manual
+# page (groff, man, mandoc) and the units. Then a second build of the same tree in
+# another folder must give the same package byte for byte. Last it follows the
+# README: its commands for installing from the build, building the package and
+# uninstalling, in its order, with a scratch prefix for /usr/local; the install must
+# hold the package's files but the lintian override, with units that verify, and the
+# uninstall must leave nothing of kestrune under the prefix.
 # Usage: package-check.sh BUILD-DIR
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,27 +51,50 @@ else
   lintian_verdict="lintian not installed"
 fi
 
-# Unpacked, it holds the program, the manual page and the documentation.
+# Unpacked, it holds the program, the manual page, the documentation and the systemd
+# units, these where systemd looks for a package's units and nowhere else. Nothing
+# enables them (no links under /etc, no maintainer scripts): a board's folder and
+# user are the operator's to name.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kestrune
 for file in usr/bin/kestrune usr/share/man/man1/kestrune.1.gz usr/share/doc/kestrune/README.md \
   usr/share/doc/kestrune/copyright usr/share/doc/kestrune/changelog.Debian.gz \
   usr/share/doc/kestrune/docs/design.md usr/share/doc/kestrune/examples/crontab \
-  usr/share/doc/kestrune/examples/systemd/kestrune.service \
-  usr/share/doc/kestrune/examples/systemd/kestrune.timer; do
+  usr/share/lintian/overrides/kestrune; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+contents=$(dpkg-deb --contents "$deb" | awk '{ print $1, $NF }')
+units=$(grep -E '^[^ ]+ \./usr/lib/systemd/.' <<<"$contents" || true)
+expected_units="drwxr-xr-x ./usr/lib/systemd/system/
+-rw-r--r-- ./usr/lib/systemd/system/kestrune@.service
+-rw-r--r-- ./usr/lib/systemd/system/kestrune@.timer"
+[ "$units" = "$expected_units" ] || fail "the package's systemd files are not the two units:
+$units"
+if grep -E ' \./(etc|lib)/| \./usr/share/doc/kestrune/examples/systemd' <<<"$contents" >&2; then
+  fail "the package has files under /etc or /lib, or its units a second time as examples"
+fi
+for unit in kestrune@.service kestrune@.timer; do
+  cmp "$top/examples/systemd/$unit" "$root/usr/lib/systemd/system/$unit" ||
+    fail "the packaged $unit is not examples/systemd/$unit"
+done
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep . | sort | tr '\n' ' ')
+[ "$control" = "control md5sums " ] || fail "the package's control files are not control and md5sums: $control"
 diff -r "$top/examples/board" "$doc/examples/board" || fail "the packaged example board differs"
 program=$root/usr/bin/kestrune
 [ "$("$program" --version | head -n 1)" = "kestrune $version" ] ||
   fail "--version of the package: $("$program" --version)"
 "$top/scripts/check-hardening.sh" "$program" >/dev/null
 readelf --dynamic "$program" | grep -q 'NEEDED.*libstdc++' || fail "the C++ runtime is linked in"
-sections=$(readelf --section-headers --wide "$program")
-for section in .symtab .debug_info .comment; do
-  if grep -qF " $section " <<<"$sections"; then fail "the packaged program keeps $section"; fi
-done
+# stripped PROGRAM WHAT: no symbols, no debugging information, no compiler's notes.
+stripped() {
+  local sections section
+  sections=$(readelf --section-headers --wide "$1")
+  for section in .symtab .debug_info .comment; do
+    if grep -qF " $section " <<<"$sections"; then fail "$2 keeps $section"; fi
+  done
+}
+stripped "$program" "the packaged program"
 
 # Lines of a listing without their CR LF, each as H (header), C (continuation) or
 # E (entry) with its key (the text up to the first space or TAB), a TAB, the line.
@@ -148,7 +175,7 @@ if command -v mandoc >/dev/null; then
   [ -z "$warnings" ] || fail "mandoc -Tlint on the manual page: $warnings"
 fi
 
-"$top/scripts/check-units.sh" "$doc/examples/systemd" "$program" "$root/usr/share/man"
+"$top/scripts/check-units.sh" "$root/usr/lib/systemd/system" "$root/usr/share/man" "$program"
 
 # Reproducible: the same tree built in a second folder, configured as the first,
 # gives the same package to the byte.
@@ -171,16 +198,87 @@ stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 times=$(dpkg-deb --fsys-tarfile "$second/$(basename "$deb")" | tar -tv --full-time --utc)
 if grep -v -F " $stamp " <<<"$times" >&2; then fail "files in the package not dated SOURCE_DATE_EPOCH ($stamp)"; fi
 
-# cmake --install --strip installs the package's files under the prefix, the program
-# stripped alike; the install manifest and the README's two commands remove them.
-prefix=$scratch/prefix
-cmake --install "$second" --prefix "$prefix" --strip >/dev/null
-diff <(cd "$root/usr" && find . -type f | sort) <(cd "$prefix" && find . -type f | sort) >&2 ||
-  fail "cmake --install installs other files than the package holds"
-cmp "$program" "$prefix/bin/kestrune" || fail "cmake --install --strip gives another program than the package"
+# same_files_as_package PREFIX: cmake --install to PREFIX installed the package's
+# files but the lintian override, which belongs to the package only.
+same_files_as_package() {
+  diff <(cd "$root/usr" && find . -type f ! -path ./share/lintian/overrides/kestrune | sort) \
+    <(cd "$1" && find . -type f | sort) >&2 ||
+    fail "cmake --install installs other files than the package holds (less its lintian override)"
+}
+
+# cmake --install --strip from the second build installs the package's files under
+# the prefix, the program stripped alike; its install manifest removes them again.
+second_prefix=$scratch/second-prefix
+cmake --install "$second" --prefix "$second_prefix" --strip >/dev/null
+same_files_as_package "$second_prefix"
+cmp "$program" "$second_prefix/bin/kestrune" || fail "cmake --install --strip gives another program than the package"
 xargs -d '\n' rm -f -- <"$second/install_manifest.txt"
-find "$prefix/share/doc/kestrune" -depth -type d -empty -delete
-left=$(find "$prefix" -type f -o -path "$prefix/share/doc/kestrune")
+find "$second_prefix/share/doc/kestrune" -depth -type d -empty -delete
+left=$(find "$second_prefix" -type f -o -path "$second_prefix/share/doc/kestrune")
 [ -z "$left" ] || fail "left after the uninstall: $left"
 
-echo "package check: $(basename "$deb") ($lintian_verdict, hardened, reproducible) unpacked, board sorted, manual page and units clean, install and uninstall"
+# The README's commands for installing from the build, building the package and
+# uninstalling, in the README's order, each as written but that sudo is left out, the
+# build folder is one in the scratch folder and /usr/local (cmake --install's
+# default) a scratch prefix. `apt install` of the package is not run: the package was
+# unpacked above instead, and this machine's /usr is not the check's to change.
+readme_commands=$(sed -n '/^\*\*Install from the build\*\*/,/^## /{/^    [^ ]/p}' "$top/README.md")
+release=$scratch/build-release
+prefix=$scratch/prefix
+kinds=()
+commands=()
+while IFS= read -r line; do
+  command=$(sed -E 's/^    //; s/[[:space:]]+#.*$//; s/^sudo //' <<<"$line")
+  case $command in
+    "cmake -S . -B build-release "*) kinds+=(configure) ;;
+    "ninja -C build-release") kinds+=(build) ;;
+    "cmake --install build-release "*)
+      kinds+=(install)
+      command+=' --prefix /usr/local'
+      ;;
+    "(cd build-release && cpack -G DEB)") kinds+=(package) ;;
+    "apt install ./build-release/"*) continue ;;
+    "xargs -d '\n' rm -f -- < build-release/install_manifest.txt") kinds+=(uninstall) ;;
+    "find /usr/local/share/doc/kestrune -depth -type d -empty -delete") kinds+=(tidy) ;;
+    *) fail "a command in the README's install and package sections that this check does not know: $line" ;;
+  esac
+  command=${command//build-release/\"\$release\"}
+  commands+=("${command//\/usr\/local/\"\$prefix\"}")
+done <<<"$readme_commands"
+[ "${kinds[*]}" = "configure build install package uninstall tidy" ] ||
+  fail "the README's commands are not configure, build, install, package, uninstall, tidy: ${kinds[*]}"
+
+# After the README's install: the package's files but the lintian override, the
+# program stripped, the units verified as installed, their ExecStart naming the
+# program under the prefix.
+installed() {
+  same_files_as_package "$prefix"
+  stripped "$prefix/bin/kestrune" "the program the README installs"
+  diff <(sed "s|^ExecStart=/usr/bin/kestrune |ExecStart=$prefix/bin/kestrune |" "$top/examples/systemd/kestrune@.service") \
+    "$prefix/lib/systemd/system/kestrune@.service" >&2 ||
+    fail "the installed kestrune@.service is not the package's with ExecStart=$prefix/bin/kestrune"
+  "$top/scripts/check-units.sh" "$prefix/lib/systemd/system" "$prefix/share/man" >/dev/null
+}
+
+# Before the uninstall: its list is still that of the install, every line a file
+# under the prefix (removing what cpack's install staged would remove the files of
+# an installed package instead).
+manifest_is_the_installs() {
+  local manifest=$release/install_manifest.txt outside
+  outside=$(grep -v -F "$prefix/" "$manifest" || true)
+  [ -z "$outside" ] || fail "after the README's cpack, $manifest names files outside the prefix, not those the install installed:
+$(head -n 3 <<<"$outside")"
+  diff <(sort "$manifest") <(find "$prefix" -type f | sort) >&2 ||
+    fail "$manifest is not the list of the files installed under the prefix"
+}
+
+for index in "${!commands[@]}"; do
+  [ "${kinds[index]}" != uninstall ] || manifest_is_the_installs
+  (cd "$top" && eval "${commands[index]}") >"$scratch/readme.log" 2>&1 ||
+    { cat "$scratch/readme.log"; fail "the README's command failed: ${commands[index]}"; }
+  [ "${kinds[index]}" != install ] || installed
+done
+left=$(find "$prefix" -type f -o -name '*kestrune*')
+[ -z "$left" ] || fail "left under the prefix after the README's uninstall: $left"
+
+echo "package check: $(basename "$deb") ($lintian_verdict, hardened, reproducible, units in /usr/lib/systemd/system) unpacked, board sorted, manual page and units clean; the README's install, package and uninstall in its order"
