@@ -7,10 +7,11 @@ need=(cmake ninja-build g++)
 # The tests (clang and its runtime for the fuzz targets, Google Benchmark for the
 # benchmarks' smoke run); the package check (dpkg-shlibdeps and file for the library
 # dependencies, binutils' readelf for the hardening, lintian to review the package,
-# groff, man and mandoc to check the manual page).
+# groff, man and mandoc to check the manual page); fusefat and dosfstools for a board on
+# FAT through FUSE, where the machine lets a test mount one.
 if [ "${1:-test}" = test ]; then
   need+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev dpkg-dev file binutils lintian
-    groff-base man-db mandoc)
+    groff-base man-db mandoc fusefat dosfstools)
 fi
 
 missing=()

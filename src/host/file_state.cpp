@@ -64,15 +64,18 @@ bool unchanged(const FileState& a, const FileState& b) {
   return same_bytes(a, b) && same_time(a.changed, b.changed);
 }
 
-void wait_past_the_tick(const HostCalls& calls, const FileState& state) {
+bool wait_past_the_tick(const HostCalls& calls, const FileState& state) {
   for (int pauses = 0; pauses < kMostPauses; ++pauses) {
     timespec now{};
     timespec tick{};
-    if (calls.coarse_clock(&now, &tick) != 0) return;
+    if (calls.coarse_clock(&now, &tick) != 0) return pauses > 0;
     // Written before this tick, or at a time to come that no write of now can give.
-    if (before(state.modified, now) || !before(state.modified, plus(now, tick))) return;
+    if (before(state.modified, now) || !before(state.modified, plus(now, tick))) {
+      return pauses > 0;
+    }
     calls.pause_for(kPause);
   }
+  return true;
 }
 
 }  // namespace kestrune

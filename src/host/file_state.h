@@ -39,6 +39,7 @@ bool unchanged(const FileState& a, const FileState& b);
 // Where the file was last written within the current tick of the clock that file
 // times come from, waits until that tick has passed (a few milliseconds at most): a
 // write made after the state was taken then always moves the modification time.
-void wait_past_the_tick(const HostCalls& calls, const FileState& state);
+// Whether it waited.
+bool wait_past_the_tick(const HostCalls& calls, const FileState& state);
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/errno_table.h"
+#include "host/file_state.h"
 #include "host/new_files.h"
 #include "platform/bytes.h"
 
@@ -43,7 +44,24 @@ std::string styled_like(std::string_view component, std::string_view model) {
   return out;
 }
 
+// A folder that another program changes while it is read (an upload processor moving
+// a new listing into place) may not show an entry that was there all along: it is
+// read again until it reads the same before and after, a few times at most.
 PlatformStatus HostNames::read_folder(const std::string& folder, std::vector<FolderEntry>& into) {
+  constexpr int kReadings = 5;
+  for (int reading = 1;; ++reading) {
+    auto before = state_led_to(calls_, folder);
+    if (before && wait_past_the_tick(calls_, *before)) before = state_led_to(calls_, folder);
+    into.clear();
+    const PlatformStatus status = read_folder_once(folder, into);
+    if (!status.ok() || !before || reading == kReadings) return status;
+    const auto after = state_led_to(calls_, folder);
+    if (after && unchanged(*before, *after)) return status;
+  }
+}
+
+PlatformStatus HostNames::read_folder_once(const std::string& folder,
+                                           std::vector<FolderEntry>& into) {
   DIR* const opened = calls_.opendir(folder.c_str());
   if (opened == nullptr) return folder_status_from_errno(errno);
   const auto close_dir = [this](DIR* d) { calls_.closedir(d); };

@@ -75,9 +75,12 @@ class HostNames {
   // The run's own changes, so that the listings read stay true.
   void note_added(const std::string& folder, const FolderEntry& entry);
   void note_removed(const std::string& folder, std::string_view name);
+  // The folder is read afresh when next needed: another run may have changed it.
+  void forget(const std::string& folder) { folders_.erase(folder); }
 
  private:
   PlatformStatus read_folder(const std::string& folder, std::vector<FolderEntry>& into);
+  PlatformStatus read_folder_once(const std::string& folder, std::vector<FolderEntry>& into);
   bool look_at(const std::string& path, FolderEntry& e);
   void remove_stale_temporary(const std::string& path);
 

@@ -91,10 +91,7 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
 void HostPlatform::start_reading(RenamedAway& away, int fd) {
   away.reading = fd;
   auto file = state_of(calls_, fd);
-  if (file) {
-    wait_past_the_tick(calls_, *file);
-    file = state_of(calls_, fd);
-  }
+  if (file && wait_past_the_tick(calls_, *file)) file = state_of(calls_, fd);
   const auto name = state_at(calls_, away.read.path);
   // A state that cannot be taken matches none: the file counts as changed.
   away.read.file = file.value_or(FileState{});
@@ -441,7 +438,7 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
   away.backup_key = to.key;
   away.read.path = old_path;
   away.read.backup_path = new_path;
-  if (calls_.link(old_path.c_str(), new_path.c_str()) == 0) {
+  if (link_while_named(old_path, new_path)) {
     away.read.linked = true;
     away.given = state_at(calls_, new_path).value_or(FileState{});
     names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
@@ -458,6 +455,17 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
   away.given_back = given_back_.count(from.key) != 0;
   renamed_[from.key] = std::move(away);
   return {};
+}
+
+// Gives the file at `old_path` the second name. A file that another program replaces
+// by a rename between the look-up and the link is gone when linked (ENOENT), though
+// the name still stands: the link is tried again on what the name holds now.
+bool HostPlatform::link_while_named(const std::string& old_path, const std::string& new_path) {
+  constexpr int kTries = 10;
+  for (int tried = 1;; ++tried) {
+    if (calls_.link(old_path.c_str(), new_path.c_str()) == 0) return true;
+    if (errno != ENOENT || tried == kTries || !state_at(calls_, old_path)) return false;
+  }
 }
 
 // Renames without replacing, the folders' listings kept true.
@@ -526,9 +534,12 @@ PlatformResult<NameAlias> HostPlatform::alias_of(std::string_view name, std::str
 // Two runs, of this board or of another whose control file names the same folder,
 // never handle one area at once.
 PlatformStatus HostPlatform::hold_folder(std::string_view full_name) {
-  const auto resolved = names_.resolve(full_name);
+  // The folder itself, not yet read: what it holds is read once it is held.
+  const std::size_t last = full_name.find_last_of("\\/");
+  const auto resolved =
+      names_.resolve(full_name.substr(0, last == std::string_view::npos ? 0 : last + 1));
   if (!resolved.ok()) return {};  // the area's own steps say what is wrong
-  const std::string& folder = resolved.value.folder;
+  const std::string folder = resolved.value.folder;
   if (held_folder_.fd >= 0 && held_folder_.path == folder) return {};
   let_folder_go();
   const int fd = calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -536,6 +547,7 @@ PlatformStatus HostPlatform::hold_folder(std::string_view full_name) {
   for (long waited = 0;; waited += kFolderPause) {
     if (calls_.lock_exclusive(fd) == 0) {
       held_folder_ = {folder, fd};
+      names_.forget(folder);  // another run may have changed it before it was held
       return {};
     }
     // A file system without these locks holds nobody off: the board's hold stands alone.

@@ -114,6 +114,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
   void start_reading(RenamedAway& away, int fd);
   bool intact(RenamedAway& away);
+  bool link_while_named(const std::string& old_path, const std::string& new_path);
   RenamedAway* renamed_to(const std::string& backup_key);
   RenamedAway* read_through(FileHandle h);
   PlatformStatus move(const HostName& from, const HostName& to, const std::string& name);

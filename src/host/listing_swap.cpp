@@ -46,27 +46,40 @@ PlatformStatus ListingSwap::exchange(int fd, NewFile& file, const ReadListing& r
   if (!hidden.ok()) return hidden;
   const std::string& temporary = file.temporary;
   if (calls_.rename_exchange(temporary.c_str(), read.path.c_str()) != 0) {
-    if (cannot_exchange_names(errno)) return replace(file, read, intact);
+    if (cannot_exchange_names(errno)) return replace(fd, file, read, intact);
     return errno_status();
   }
   // The file that came out is the one read, its bytes as they were.
   if (!names_file(temporary, read.name) || !read_file_untouched(read) || !intact()) {
-    // Changed in the moment between: the names go back.
-    if (calls_.rename_exchange(temporary.c_str(), read.path.c_str()) != 0) return errno_status();
+    // Changed in the moment between: the names go back, where the listing's name still
+    // holds the new file. A file another program put there since stays; what came out
+    // keeps the backup's name.
+    const auto own = state_of(calls_, fd);
+    if (own && names_file(read.path, *own)) {
+      if (calls_.rename_exchange(temporary.c_str(), read.path.c_str()) != 0) return errno_status();
+      return PlatformStatus::changed();
+    }
+    if (!names_file(temporary, read.name)) return status_from_errno(EIO);
+    calls_.unlink(temporary.c_str());
+    file.temporary.clear();
     return PlatformStatus::changed();
   }
-  // The listing's old file keeps only the backup's name.
-  if (names_file(temporary, read.name)) calls_.unlink(temporary.c_str());
+  // The listing's old file keeps only the backup's name: the temporary name, just seen
+  // to name it, goes.
+  calls_.unlink(temporary.c_str());
   file.temporary.clear();
   return {};
 }
 
-PlatformStatus ListingSwap::replace(NewFile& file, const ReadListing& read,
+PlatformStatus ListingSwap::replace(int fd, NewFile& file, const ReadListing& read,
                                     const std::function<bool()>& intact) {
   if (calls_.rename_replace(file.temporary.c_str(), read.path.c_str()) != 0) return errno_status();
   file.temporary.clear();
   if (read_file_untouched(read) && intact()) return {};
-  // Changed in the moment between: the file read takes its name back from the backup.
+  // Changed in the moment between: the file read takes its name back from the backup,
+  // where the name still holds the new file (a file another program put there stays).
+  const auto own = state_of(calls_, fd);
+  if (!own || !names_file(read.path, *own)) return PlatformStatus::changed();
   if (!names_file(read.backup_path, read.name) ||
       calls_.rename_replace(read.backup_path.c_str(), read.path.c_str()) != 0) {
     return status_from_errno(EIO);

@@ -48,7 +48,7 @@ class ListingSwap {
  private:
   PlatformStatus exchange(int fd, NewFile& file, const ReadListing& read,
                           const std::function<bool()>& intact);
-  PlatformStatus replace(NewFile& file, const ReadListing& read,
+  PlatformStatus replace(int fd, NewFile& file, const ReadListing& read,
                          const std::function<bool()>& intact);
   PlatformStatus rename_late(int fd, NewFile& file, const ReadListing& read,
                              const std::function<bool()>& intact);

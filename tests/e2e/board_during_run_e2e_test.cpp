@@ -143,7 +143,7 @@ TEST(BoardDuringARun, UploadsEveryTwoMillisecondsAreNeitherLostNorDoubled) {
         uploads_during_runs += uploader.count();
         added = uploader.added();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_FALSE(has_report(run.output())) << printable(run.output());
+        EXPECT_FALSE(has_report(run.output())) << printable(run.output()) << run.errors();
       }
       const auto again = test::run_binary(board.path());
       EXPECT_FALSE(has_report(again.stdout_bytes)) << printable(again.stdout_bytes);

@@ -1,7 +1,9 @@
 // The built program on boards that a careless sysop, a script or a hostile user with
 // write access to an area folder can make: special files where listings belong,
-// symbolic links, names that differ only in case, wildcards in an area prefix.
+// symbolic links, names that differ only in case, a file mounted onto a listing,
+// wildcards in an area prefix.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -230,6 +232,24 @@ TEST(HostileBoard, AListingThatLinksToItsOwnBackupIsLeftAsItIs) {
   EXPECT_EQ(board.read("area/files.bbs"), kSorted);
   EXPECT_EQ(board.read("area/files.bak"), kListing);
   EXPECT_FALSE(fs::is_symlink(board.path() / "area/files.bak"));
+}
+
+// A backup bind-mounted onto the listing shows the backup's file under the listing's
+// name: deleting the backup would take what the listing shows.
+TEST(HostileBoard, AListingThatIsAMountPointIsLeftAsItIs) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  board.write("area/files.bak", kListing);
+  board.write("area/files.bbs", "");
+  const fs::path bbs = board.path() / "area/files.bbs";
+  if (mount((board.path() / "area/files.bak").c_str(), bbs.c_str(), nullptr, MS_BIND, nullptr) !=
+      0) {
+    GTEST_SKIP() << "cannot bind-mount a file here";
+  }
+  expect_refused_untouched(board, "kestrune: error: c:\\area\\files.bbs is a mount point");
+  umount2(bbs.c_str(), MNT_DETACH);
+  EXPECT_EQ(board.read("area/files.bak"), kListing);
+  EXPECT_EQ(board.read("area/files.bbs"), "") << "what lies under the mount stays as it was";
 }
 
 TEST(HostileBoard, AWildcardInAnAreaPrefixDeletesNothing) {

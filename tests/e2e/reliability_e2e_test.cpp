@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "listing/step_addresses.h"
+#include "support/small_disk.h"
 #include "support/started_run.h"
 #include "support/test_support.h"
 
@@ -188,34 +189,9 @@ TEST(ReliabilityE2e, TwoRunsAtOnceNeitherLoseNorMixAListing) {
               one_held_off, both_ran);
 }
 
-// A small file system of its own, mounted for the test where this machine allows it.
-class SmallDisk {
- public:
-  explicit SmallDisk(const fs::path& at) : at_(at) {
-    mounted_ = mount("kestrune-test", at.c_str(), "tmpfs", 0, "size=4m") == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  // Fills the disk with a file until only about `left` bytes are free.
-  void fill_leaving(std::uintmax_t left) const {
-    struct statvfs st {};
-    ASSERT_EQ(statvfs(at_.c_str(), &st), 0);
-    const std::uintmax_t free = st.f_bavail * st.f_frsize;
-    ASSERT_GT(free, left);
-    TempFolder::write_path(at_ / "filler", std::string(free - left, '\0'));
-  }
-  void empty_filler() const { fs::remove(at_ / "filler"); }
-
- private:
-  fs::path at_;
-  bool mounted_ = false;
-};
-
 TEST(ReliabilityE2e, AFullDiskPutsTheAreaBackAndTheNextRunSortsIt) {
   TempFolder board;
-  SmallDisk disk(board.path());
+  test::SmallDisk disk(board.path());
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
   const auto plan = large_board(board, 2, 12000);  // about 0.5 MB a listing
   reset(board, plan);

@@ -342,6 +342,18 @@ TEST(HostPlatform, AListingLockedElsewhereIsNotReplaced) {
   }
 }
 
+// An upload processor that moves its copy over the listing while the run links it
+// leaves the name standing: the backup is the file the name holds now.
+TEST(HostPlatform, AListingMovedOverWhileLinkedIsLinkedAsItStandsNow) {
+  test::ScriptedBoard s;
+  s.board.write("files.bbs", "before the upload\r\n");
+  test::g_script.moved_over_before_link = "before the upload\r\nNEW.ZIP\r\n";
+  EXPECT_TRUE(s.host.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").ok());
+  EXPECT_EQ(s.board.list(), (Names{"files.bak", "files.bbs"}));
+  EXPECT_EQ(s.board.read("files.bak"), "before the upload\r\nNEW.ZIP\r\n");
+  EXPECT_EQ(s.board.read("files.bbs"), "before the upload\r\nNEW.ZIP\r\n");
+}
+
 TEST(HostPlatform, AHoldForReadingSharesWithReadersButNotWithARun) {
   TempFolder board;
   board.write("held.ctl", "c:\\area\\\r\n");

@@ -44,19 +44,11 @@ int open_maybe_without_unnamed_files(const char* path, int flags, mode_t mode) {
   return g_hooked.open(path, flags, mode);
 }
 
-// The clock of file times a day ahead: a listing just written waits for no tick, and
-// every run makes the same calls.
-int clock_a_day_ahead(timespec* now, timespec* tick) {
-  if (g_hooked.coarse_clock(now, tick) != 0) return -1;
-  now->tv_sec += 86400;
-  return 0;
-}
-
 SystemCalls counted_calls() {
   g_hooked = test::hooked_system_calls(tick);
   SystemCalls calls = g_hooked;
   calls.open = open_maybe_without_unnamed_files;
-  calls.coarse_clock = clock_a_day_ahead;
+  calls.coarse_clock = test::clock_a_day_ahead;
   return calls;
 }
 

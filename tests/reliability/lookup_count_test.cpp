@@ -38,7 +38,8 @@ RunCounts count_run(int areas) {
     control += "c:\\" + folder + "\\\r\n";
   }
   board.write("opus/kestrune.ctl", control);
-  const SystemCalls calls = test::hooked_system_calls(count);
+  SystemCalls calls = test::hooked_system_calls(count);
+  calls.coarse_clock = test::clock_a_day_ahead;
   g_counts.clear();
   HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
   const std::string screen = test::run_in_process(host);
@@ -63,7 +64,7 @@ TEST(LookupCount, EachFolderIsReadOnceAndEveryAreaCostsTheSame) {
   const long per_area = (c50.all - c25.all) / 25;
   EXPECT_EQ(c50.all - c25.all, 25 * per_area);
   EXPECT_EQ(c100.all - c50.all, 50 * per_area);
-  EXPECT_LE(per_area, 10) << "stat, opendir and readdir calls of one area";
+  EXPECT_LE(per_area, 12) << "stat, opendir and readdir calls of one area";
 }
 
 }  // namespace

@@ -104,6 +104,13 @@ SystemCalls every_call_hooked() {
 
 }  // namespace
 
+int clock_a_day_ahead(timespec* now, timespec* tick) {
+  if (g_hook != nullptr) g_hook("coarse_clock");
+  if (posix_system_calls().coarse_clock(now, tick) != 0) return -1;
+  now->tv_sec += 86400;
+  return 0;
+}
+
 SystemCalls hooked_system_calls(SystemCallHook hook_to_call) {
   g_hook = hook_to_call;
   g_failing_hook = nullptr;

@@ -30,8 +30,11 @@ struct Script {
   // Leases are taken: a file this process changes while the run reads it would wait
   // for the run's lease to time out, so the script takes none unless told to.
   bool leases = false;
-  int unlink_errno = 0;               // the next unlink fails with this
-  int link_errno = 0;                 // link fails with this
+  int unlink_errno = 0;  // the next unlink fails with this
+  int link_errno = 0;    // link fails with this
+  // At the next link: another program moves a file with these bytes over the name
+  // linked from, after the run looked the name up (the link meets a file gone).
+  std::string moved_over_before_link;
   int lock_errno = 0;                 // set_lock fails with this
   int hold_errno = 0;                 // lock_exclusive (flock) fails with this
   int datasync_errno = 0;             // fdatasync fails with this
@@ -117,6 +120,12 @@ inline int rename_replace(const char* from, const char* to) {
 inline int link(const char* from, const char* to) {
   g_script.log.push_back("link");
   if (g_script.link_errno != 0) return fail_with(g_script.link_errno);
+  if (!g_script.moved_over_before_link.empty()) {
+    const std::string moved = std::string(from) + ".moved";
+    TempFolder::write_path(moved, std::exchange(g_script.moved_over_before_link, {}));
+    real().rename_replace(moved.c_str(), from);
+    return fail_with(ENOENT);
+  }
   return real().link(from, to);
 }
 inline int link_open_file(int fd, const char* to) {
