@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when an include runs against the layers, or a POSIX header is included
-# outside the host.
+# outside the host's rooms (posix, naming, terminal, host).
 #   platform <- errors <- files, console <- runtime <- order <- listing <- app
-#   host implements platform; only main.cpp and the tests choose it.
+#   platform <- posix <- naming <- host, and posix <- terminal: the host implements
+#   the platform; only main.cpp and the tests choose it.
 # In tests/, a test includes its own layer, the layers below it and tests/support;
 # the end-to-end and reliability tests, and the support itself, stand above them all.
 # Usage: check-layers.sh [project-dir [folder...]]   (folders: src tests, the default)
@@ -16,7 +17,10 @@ folders=("$@")
 allowed() {
   case "$1" in
     platform) echo "platform" ;;
-    host) echo "platform host" ;;
+    posix) echo "platform posix" ;;
+    naming) echo "platform posix naming" ;;
+    terminal) echo "platform posix terminal" ;;
+    host) echo "platform posix naming host" ;;
     errors) echo "platform errors" ;;
     files) echo "platform errors files" ;;
     console) echo "platform errors console" ;;
@@ -24,8 +28,8 @@ allowed() {
     order) echo "platform errors files console runtime order" ;;
     listing) echo "platform errors files console runtime order listing" ;;
     app) echo "platform errors files console runtime order listing app" ;;
-    main | support) echo "platform host errors files console runtime order listing app" ;;
-    e2e | reliability) echo "platform host errors files console runtime order listing app $1" ;;
+    main | support) echo "platform posix naming terminal host errors files console runtime order listing app" ;;
+    e2e | reliability) echo "platform posix naming terminal host errors files console runtime order listing app $1" ;;
   esac
 }
 posix='^(unistd|fcntl|dirent|termios|langinfo|poll|signal|sys/.*|stdlib|stdio|limits)\.h$'
@@ -45,7 +49,7 @@ while IFS= read -r file; do
   posix_ok=no
   case "$rel" in
     tests/*) may="$may support" posix_ok=yes ;;
-    src/host/* | src/main.cpp) posix_ok=yes ;;
+    src/posix/* | src/naming/* | src/terminal/* | src/host/* | src/main.cpp) posix_ok=yes ;;
   esac
   while IFS= read -r line; do
     if [[ $line =~ ^#include\ \"([a-z_]+)/ ]]; then

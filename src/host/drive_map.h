@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "platform/host_view.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/errno_table.h"
+#include "posix/errno_table.h"
 
 namespace kestrune {
 

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "host/write_behind.h"
 #include "platform/platform.h"
 
 namespace kestrune {
 
-// A file's bytes laid in memory (host/laid_files.h), given back when it goes.
+// A file's bytes laid in memory (posix/laid_files.h), given back when it goes.
 class LaidView {
  public:
   LaidView() = default;

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "platform/large_memory.h"
 
 namespace kestrune {

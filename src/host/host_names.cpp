@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "host/errno_table.h"
-#include "host/file_state.h"
-#include "host/new_files.h"
+#include "posix/errno_table.h"
+#include "posix/file_state.h"
+#include "naming/new_files.h"
 #include "platform/bytes.h"
 
 namespace kestrune {

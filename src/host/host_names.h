@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "platform/platform.h"
 
 namespace kestrune {

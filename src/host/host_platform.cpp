@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "host/dos_wildcard.h"
-#include "host/errno_table.h"
+#include "posix/errno_table.h"
 #include "platform/bytes.h"
 
 namespace kestrune {
@@ -213,7 +213,7 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
   const auto away = renamed_.find(where.key);
   if (away != renamed_.end()) {
     // The listing being read still bears the name: the new file takes it only over
-    // that file (host/listing_swap.h). Whatever its bits, it is no file to refuse.
+    // that file (naming/listing_swap.h). Whatever its bits, it is no file to refuse.
     file->replaces_read = true;
     file->name = existing != nullptr
                      ? existing->name
@@ -430,7 +430,7 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
 
   // In its own folder the file takes the new name as a second one, so that its own
   // name never stands empty: a new file takes that name over it, unchanged, at its
-  // close (host/listing_swap.h), or rename_back gives the second name up.
+  // close (naming/listing_swap.h), or rename_back gives the second name up.
   const std::string old_path = from.path();
   const std::string new_path = to.folder + "/" + name;
   RenamedAway away;

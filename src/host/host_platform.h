@@ -1,8 +1,8 @@
 // The platform services on a POSIX host, with the board's drive letters mapped onto
 // host folders (see docs/host-mapping.md). This unit dispatches the services: the
 // drives are host/drive_map, the names host/host_names, the making and naming of new
-// files host/new_files, how a new listing takes the name of the one read
-// host/listing_swap, an open file's reads and writes host/host_file.
+// files naming/new_files, how a new listing takes the name of the one read
+// naming/listing_swap, an open file's reads and writes host/host_file.
 #pragma once
 
 #include <map>
@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "host/drive_map.h"
-#include "host/file_attributes.h"
-#include "host/file_state.h"
+#include "posix/file_attributes.h"
+#include "posix/file_state.h"
 #include "host/host_file.h"
 #include "host/host_large_memory.h"
 #include "host/host_names.h"
-#include "host/listing_swap.h"
-#include "host/new_files.h"
-#include "host/system_calls.h"
+#include "naming/listing_swap.h"
+#include "naming/new_files.h"
+#include "posix/system_calls.h"
 #include "platform/host_view.h"
 #include "platform/platform.h"
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "host/errno_table.h"
+#include "posix/errno_table.h"
 
 namespace kestrune {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "support/large_memory_checks.h"
 
 namespace kestrune {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/host_platform.h"
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "reliability/sweep_board.h"
 #include "support/hooked_system_calls.h"
 #include "support/temp_folder.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 
 namespace kestrune::test {
 

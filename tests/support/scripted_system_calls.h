@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/host_platform.h"
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "support/temp_folder.h"
 
 namespace kestrune::test {

@@ -1,4 +1,4 @@
-#include "host/file_state.h"
+#include "posix/file_state.h"
 
 #include <time.h>
 

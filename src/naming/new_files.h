@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -25,7 +25,7 @@ struct NewFile {
   std::string key;        // the FullPath it was opened under
   bool replaces = false;  // the name exists: the new file takes its place
   // The name bears the file the run renamed away from it and reads: the new file
-  // takes the name only over that file, unchanged (host/listing_swap.h).
+  // takes the name only over that file, unchanged (naming/listing_swap.h).
   bool replaces_read = false;
   int guard = -1;         // the file it replaces, locked until then
   std::string temporary;  // the path of its temporary name, if it has one

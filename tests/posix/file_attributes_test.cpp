@@ -1,6 +1,6 @@
 // What a new listing keeps of the one it replaces: permission bits, owner and group
 // (where the run may give them), and the access ACL where the file system keeps one.
-#include "host/file_attributes.h"
+#include "posix/file_attributes.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

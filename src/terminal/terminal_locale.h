@@ -1,7 +1,7 @@
 // Whether the terminal shows UTF-8, by the locale the environment names.
 #pragma once
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 

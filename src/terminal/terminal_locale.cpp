@@ -1,4 +1,4 @@
-#include "host/terminal_locale.h"
+#include "terminal/terminal_locale.h"
 
 #include <string_view>
 

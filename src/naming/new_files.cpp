@@ -1,11 +1,11 @@
-#include "host/new_files.h"
+#include "naming/new_files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
 
-#include "host/errno_table.h"
+#include "posix/errno_table.h"
 
 namespace kestrune {
 

@@ -1,8 +1,8 @@
-#include "host/listing_swap.h"
+#include "naming/listing_swap.h"
 
 #include <cerrno>
 
-#include "host/errno_table.h"
+#include "posix/errno_table.h"
 
 namespace kestrune {
 

@@ -1,7 +1,7 @@
 // Whether standard error is the system journal: JOURNAL_STREAM must name its device
 // and inode exactly, as systemd sets it for a service. What a descriptor stream keeps
 // of the writes that failed.
-#include "host/standard_streams.h"
+#include "terminal/standard_streams.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <type_traits>
 
-#include "host/errno_table.h"
+#include "posix/errno_table.h"
 
 struct termios;
 struct timespec;
@@ -134,7 +134,7 @@ struct SystemCalls {
   void* (*map_memory)(size_t length);
   int (*unmap_memory)(void* block, size_t length);
   // The first `length` bytes of an open file in memory, read-only, followed by at
-  // least a page of zeros; nullptr when they cannot be had (host/laid_files.h).
+  // least a page of zeros; nullptr when they cannot be had (posix/laid_files.h).
   const void* (*map_file)(int fd, size_t length);
   // Whether bytes of a mapped file were lost since it was mapped: another program
   // cut it short, and the lost pages now read as zeros.

@@ -1,7 +1,7 @@
 // Files laid in memory: their bytes, then zeros; a file cut short while laid reads as
 // zeros where its bytes were lost, and says so, instead of ending the run; any other
 // bus error ends the process as it would without the guard.
-#include "host/laid_files.h"
+#include "posix/laid_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/errno_table.h"
+#include "posix/errno_table.h"
 
 #include <array>
 #include <cerrno>

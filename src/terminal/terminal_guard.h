@@ -2,7 +2,7 @@
 // process is ended by a signal while the run has them changed.
 #pragma once
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 
 struct termios;
 

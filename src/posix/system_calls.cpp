@@ -1,4 +1,4 @@
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 
 #include <langinfo.h>
 #include <linux/fs.h>
@@ -16,7 +16,7 @@
 #include <csignal>
 #include <string>
 
-#include "host/laid_files.h"
+#include "posix/laid_files.h"
 
 namespace kestrune {
 

@@ -1,4 +1,4 @@
-#include "host/file_attributes.h"
+#include "posix/file_attributes.h"
 
 #include <sys/stat.h>
 

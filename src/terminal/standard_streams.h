@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "platform/output_stream.h"
 
 namespace kestrune {

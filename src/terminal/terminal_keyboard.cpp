@@ -1,10 +1,10 @@
-#include "host/terminal_keyboard.h"
+#include "terminal/terminal_keyboard.h"
 
 #include <termios.h>
 
 #include <thread>
 
-#include "host/terminal_guard.h"
+#include "terminal/terminal_guard.h"
 
 namespace kestrune {
 

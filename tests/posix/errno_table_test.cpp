@@ -1,7 +1,7 @@
 // The one table of what each errno becomes and what else the host reads it as, read
 // against its rendering in docs/host-mapping.md row by row, so that the operators'
 // page cannot drift from the code.
-#include "host/errno_table.h"
+#include "posix/errno_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/terminal_guard.h"
+#include "terminal/terminal_guard.h"
 
 #include <termios.h>
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 

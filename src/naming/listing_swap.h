@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 
-#include "host/file_state.h"
-#include "host/new_files.h"
-#include "host/system_calls.h"
+#include "posix/file_state.h"
+#include "naming/new_files.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 

@@ -1,4 +1,4 @@
-#include "host/laid_files.h"
+#include "posix/laid_files.h"
 
 #include <signal.h>
 #include <sys/mman.h>

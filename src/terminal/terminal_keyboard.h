@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "host/system_calls.h"
+#include "posix/system_calls.h"
 #include "platform/keyboard.h"
 
 namespace kestrune {

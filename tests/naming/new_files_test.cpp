@@ -1,7 +1,7 @@
 // The making and naming of new files: made where no search sees them (without a name,
 // in batches, or under a hidden temporary name), flushed before they take their name
 // in one step, and a rename that never replaces.
-#include "host/new_files.h"
+#include "naming/new_files.h"
 
 #include <gtest/gtest.h>
 

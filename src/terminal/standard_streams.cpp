@@ -1,11 +1,11 @@
-#include "host/standard_streams.h"
+#include "terminal/standard_streams.h"
 
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstring>
 
-#include "host/errno_table.h"
+#include "posix/errno_table.h"
 
 namespace kestrune {
 
