@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "posix/system_calls.h"
 #include "platform/host_view.h"
 #include "platform/platform.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "posix/system_calls.h"
 #include "host/write_behind.h"
 #include "platform/platform.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 

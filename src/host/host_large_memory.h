@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
-#include "posix/system_calls.h"
 #include "platform/large_memory.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <memory>
 
-#include "posix/errno_table.h"
-#include "posix/file_state.h"
 #include "naming/new_files.h"
 #include "platform/bytes.h"
+#include "posix/errno_table.h"
+#include "posix/file_state.h"
 
 namespace kestrune {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "posix/system_calls.h"
 #include "platform/platform.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 

@@ -1,8 +1,9 @@
 // The platform services on a POSIX host, with the board's drive letters mapped onto
 // host folders (see docs/host-mapping.md). This unit dispatches the services: the
 // drives are host/drive_map, the names host/host_names, the making and naming of new
-// files naming/new_files, how a new listing takes the name of the one read
-// naming/listing_swap, an open file's reads and writes host/host_file.
+// files naming/new_files, the listings taken away from their names while they are
+// sorted naming/listings_away, an open file's reads and writes host/host_file. The
+// services on files are in host_platform.cpp, those on names in host_platform_names.cpp.
 #pragma once
 
 #include <map>
@@ -15,16 +16,16 @@
 #include <vector>
 
 #include "host/drive_map.h"
-#include "posix/file_attributes.h"
-#include "posix/file_state.h"
 #include "host/host_file.h"
 #include "host/host_large_memory.h"
 #include "host/host_names.h"
-#include "naming/listing_swap.h"
+#include "naming/listings_away.h"
 #include "naming/new_files.h"
-#include "posix/system_calls.h"
 #include "platform/host_view.h"
 #include "platform/platform.h"
+#include "posix/file_attributes.h"
+#include "posix/file_state.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 
@@ -91,52 +92,29 @@ class HostPlatform : public Platform, public HostView {
     HostFile file;
     std::unique_ptr<NewFile> writing;  // null for a file open for reading
   };
-  // A listing that rename_file took away from its name in this run, the name still
-  // bearing it, until a new file takes the name over it or rename_back gives it up.
-  struct RenamedAway {
-    std::string listing_key;  // the FullPath keys of the listing's name...
-    std::string backup_key;   // ...and the backup's
-    FileState given;          // the file as rename_file found it
-    ReadListing read;         // where it lies, and how it stood when it was opened
-    int reading = -1;         // the handle it is read through
-    bool leased = false;      // a read lease on it tells of another process's opens to write
-    bool lease_broken = false;
-    // The backup given the listing's name back by this run (an area that had only its
-    // backup): a new listing replaces no listing there, and keeps none of its owner.
-    bool given_back = false;
-  };
-
   PlatformResult<FileHandle> open_for_writing(std::string_view full_name, bool create);
   PlatformStatus hold_for_replacing(const FolderEntry& existing, NewFile& file,
                                     std::optional<FileAttributes>& keeps);
-  std::optional<FileAttributes> attributes_of_read(const RenamedAway& away);
   void note_named(const NewFile& file);
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
-  void start_reading(RenamedAway& away, int fd);
-  bool intact(RenamedAway& away);
-  bool link_while_named(const std::string& old_path, const std::string& new_path);
-  RenamedAway* renamed_to(const std::string& backup_key);
-  RenamedAway* read_through(FileHandle h);
   PlatformStatus move(const HostName& from, const HostName& to, const std::string& name);
   void release(FileHandle h, OpenFile& open);
   OpenFile* find(FileHandle h);
+  bool view_cut(FileHandle h);
 
   HostCalls calls_;
   HostLargeMemory memory_;
   DriveMap drives_;
   HostNames names_;
   NewFiles new_files_;
-  ListingSwap swap_{calls_, new_files_};
+  ListingsAway away_{calls_, new_files_};
   std::map<FileHandle, OpenFile> open_;
-  std::set<std::string> changed_folders_;       // to be flushed
-  std::map<std::string, RenamedAway> renamed_;  // by the FullPath key of the listing
-  std::set<std::string> given_back_;            // listings rename_back made from backups
+  std::set<std::string> changed_folders_;  // to be flushed
   struct HeldFolder {
     std::string path;
     int fd = -1;
   };
   HeldFolder held_folder_;
-  bool leases_heard_ = false;  // a broken lease's signal no longer ends the process
   bool owners_kept_ = true;
 };
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "posix/file_state.h"
 #include "naming/new_files.h"
+#include "posix/file_state.h"
 #include "posix/system_calls.h"
 
 namespace kestrune {

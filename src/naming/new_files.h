@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "posix/system_calls.h"
 #include "platform/platform.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 

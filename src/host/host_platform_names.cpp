@@ -1,0 +1,229 @@
+// HostPlatform's services on names: deleting and renaming files, the questions about
+// names, the hold on an area's folder, and the searches of folders.
+#include <algorithm>
+#include <cerrno>
+
+#include "host/dos_wildcard.h"
+#include "host/host_platform.h"
+#include "platform/bytes.h"
+#include "posix/errno_table.h"
+
+namespace kestrune {
+
+namespace {
+
+bool owner_may_write(const HostCalls& calls, const std::string& path) {
+  struct stat st {};
+  return calls.stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+// How long a run waits for another that handles an area in the same folder.
+constexpr long kFolderPause = 10'000'000;                  // ns
+constexpr long kLongestFolderWait = 300L * 1'000'000'000;  // five minutes
+
+}  // namespace
+
+PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return resolved.status;
+  const HostName& where = resolved.value;
+  if (where.existing.empty()) return PlatformStatus::failed(FailureKind::FileNotFound);
+  names_.note_seen(where.key, where.existing);  // a file created there later keeps its case
+  const std::string path = where.path();
+  if (where.type == EntryType::Directory || !owner_may_write(calls_, path)) {
+    return PlatformStatus::failed(FailureKind::AccessDenied);
+  }
+  if (calls_.unlink(path.c_str()) != 0) return status_from_errno(errno);
+  names_.note_removed(where.folder, where.existing);
+  changed_folders_.insert(where.folder);
+  return {};
+}
+
+PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_view new_name) {
+  if (old_name.empty() || new_name.empty() || to_upper(old_name[0]) != to_upper(new_name[0])) {
+    return PlatformStatus::failed(FailureKind::NotSameDevice);
+  }
+  const auto from_resolved = names_.resolve(old_name);
+  if (!from_resolved.ok()) return from_resolved.status;
+  const auto to_resolved = names_.resolve(new_name);
+  if (!to_resolved.ok()) return to_resolved.status;
+  const HostName& from = from_resolved.value;
+  const HostName& to = to_resolved.value;
+  if (from.existing.empty()) return PlatformStatus::failed(FailureKind::FileNotFound);
+  if (to.component.empty()) return PlatformStatus::failed(FailureKind::AccessDenied);
+  const std::string name = styled_like(to.component, from.existing);
+  // A name that exists in any case counts as existing, except that the run may give
+  // back a name it took away itself beside a twin that differs only in case.
+  const std::string* seen = names_.seen(to.key);
+  const bool taken = seen != nullptr ? names_.exact(to.folder, *seen) != nullptr ||
+                                           names_.exact(to.folder, name) != nullptr
+                                     : !to.existing.empty();
+  if (taken) return PlatformStatus::failed(FailureKind::AccessDenied);
+  names_.note_seen(from.key, from.existing);
+  if (from.folder != to.folder) return move(from, to, name);
+
+  // In its own folder the file takes the new name as a second one, so that its own
+  // name never stands empty: a new file takes that name over it, unchanged, at its
+  // close (naming/listing_swap.h), or rename_back gives the second name up.
+  const std::string new_path = to.folder + "/" + name;
+  switch (away_.take_away(from.key, to.key, from.path(), new_path, to.folder)) {
+    case ListingsAway::Taken::Refused:
+      return rename_status_from_errno(errno);
+    case ListingsAway::Taken::Linked:
+      names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
+      changed_folders_.insert(to.folder);
+      break;
+    case ListingsAway::Taken::Late:
+      break;
+  }
+  names_.note_seen(to.key, name);
+  return {};
+}
+
+// Renames without replacing, the folders' listings kept true.
+PlatformStatus HostPlatform::move(const HostName& from, const HostName& to,
+                                  const std::string& name) {
+  const PlatformStatus moved = new_files_.move_noreplace(from.path(), to.folder + "/" + name);
+  if (!moved.ok()) return moved;
+  names_.note_removed(from.folder, from.existing);
+  names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
+  names_.note_seen(to.key, name);
+  changed_folders_.insert(from.folder);
+  changed_folders_.insert(to.folder);
+  return {};
+}
+
+PlatformStatus HostPlatform::rename_back(std::string_view backup, std::string_view listing) {
+  const auto from_resolved = names_.resolve(backup);
+  if (!from_resolved.ok()) return from_resolved.status;
+  const auto to_resolved = names_.resolve(listing);
+  if (!to_resolved.ok()) return to_resolved.status;
+  const HostName& from = from_resolved.value;
+  const HostName& to = to_resolved.value;
+  if (away_.by_listing(to.key) != nullptr) {
+    // The listing kept its name: only the second one goes.
+    if (away_.give_up(to.key)) {
+      names_.note_removed(from.folder, from.existing);
+      changed_folders_.insert(from.folder);
+    }
+    return {};
+  }
+  // Nothing of this run bears the backup's name beside the listing's: the backup
+  // takes the listing's name, never over another file.
+  if (from.existing.empty()) return PlatformStatus::failed(FailureKind::FileNotFound);
+  if (!to.existing.empty() || to.component.empty())
+    return PlatformStatus::failed(FailureKind::AccessDenied);
+  names_.note_seen(from.key, from.existing);
+  const PlatformStatus moved = move(from, to, styled_like(to.component, from.existing));
+  if (moved.ok()) away_.note_given_back(to.key);
+  return moved;
+}
+
+PlatformResult<NameAlias> HostPlatform::alias_of(std::string_view name, std::string_view other) {
+  const auto first = names_.resolve(name);
+  if (!first.ok()) return {NameAlias::None, first.status};
+  const auto second = names_.resolve(other);
+  if (!second.ok()) return {NameAlias::None, second.status};
+  if (first.value.existing.empty()) return {NameAlias::None, {}};
+  const std::string path = first.value.path();
+  if (calls_.is_mount_root(path.c_str()) == 1) return {NameAlias::MountPoint, {}};
+  if (!first.value.symlink || second.value.existing.empty()) return {NameAlias::None, {}};
+  struct stat led_to {};
+  struct stat named {};
+  if (calls_.stat(path.c_str(), &led_to) != 0) return {NameAlias::None, {}};
+  if (calls_.link_stat(second.value.path().c_str(), &named) != 0) {
+    return {NameAlias::None, status_from_errno(errno)};
+  }
+  const bool same = led_to.st_dev == named.st_dev && led_to.st_ino == named.st_ino;
+  return {same ? NameAlias::SymbolicLink : NameAlias::None, {}};
+}
+
+// Two runs, of this board or of another whose control file names the same folder,
+// never handle one area at once.
+PlatformStatus HostPlatform::hold_folder(std::string_view full_name) {
+  // The folder itself, not yet read: what it holds is read once it is held.
+  const std::size_t last = full_name.find_last_of("\\/");
+  const auto resolved =
+      names_.resolve(full_name.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  if (!resolved.ok()) return {};  // the area's own steps say what is wrong
+  const std::string folder = resolved.value.folder;
+  if (held_folder_.fd >= 0 && held_folder_.path == folder) return {};
+  let_folder_go();
+  const int fd = calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return {};
+  for (long waited = 0;; waited += kFolderPause) {
+    if (calls_.lock_exclusive(fd) == 0) {
+      held_folder_ = {folder, fd};
+      names_.forget(folder);  // another run may have changed it before it was held
+      return {};
+    }
+    // A file system without these locks holds nobody off: the board's hold stands alone.
+    if (!held_by_another_process(errno)) break;
+    if (waited >= kLongestFolderWait) {
+      calls_.close(fd);
+      return PlatformStatus::failed(FailureKind::SharingViolation);
+    }
+    calls_.pause_for(kFolderPause);
+  }
+  calls_.close(fd);
+  return {};
+}
+
+void HostPlatform::let_folder_go() {
+  if (held_folder_.fd >= 0) calls_.close(held_folder_.fd);
+  held_folder_ = {};
+}
+
+PlatformResult<std::vector<std::string>> HostPlatform::case_twins(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return {{}, resolved.status};
+  std::vector<std::string> names =
+      names_.all_named(resolved.value.folder, resolved.value.component);
+  if (names.size() < 2) names.clear();
+  return {std::move(names), {}};
+}
+
+PlatformResult<std::string> HostPlatform::find_first(std::string_view pattern,
+                                                     DirectorySearch& search) {
+  search.pending.clear();
+  const auto resolved = names_.resolve(pattern);
+  if (!resolved.ok()) return {{}, resolved.status};
+  const HostName& where = resolved.value;
+  const auto listed = names_.entries(where.folder);
+  if (!listed.ok()) return {{}, listed.status};
+  for (const FolderEntry& e : *listed.value) {
+    if (!is_short_name(e.upper) || !matches_pattern(where.component, e.upper)) continue;
+    // A match that could not be looked at may be an ordinary file: the search fails.
+    if (e.type == EntryType::Unreadable) return {{}, e.unreadable};
+    if (e.type == EntryType::RegularFile) search.pending.push_back(e.upper);
+  }
+  std::reverse(search.pending.begin(), search.pending.end());  // delivered from the back
+  return find_next(search);
+}
+
+PlatformResult<std::string> HostPlatform::find_next(DirectorySearch& search) {
+  if (search.pending.empty()) return {{}, PlatformStatus::failed(FailureKind::FileNotFound)};
+  std::string name = std::move(search.pending.back());
+  search.pending.pop_back();
+  return {std::move(name), {}};
+}
+
+PlatformResult<std::uint8_t> HostPlatform::attributes(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return {0, resolved.status};
+  const HostName& where = resolved.value;
+  if (where.existing.empty()) return {0, PlatformStatus::failed(FailureKind::FileNotFound)};
+  switch (where.type) {
+    case EntryType::Directory:
+      return {kFolderAttribute, {}};
+    case EntryType::Other:  // no file a search finds or a run opens
+      return {kSystemAttribute, {}};
+    case EntryType::Unreadable:  // the look-up reports these itself
+      return {0, PlatformStatus::failed(FailureKind::AccessDenied)};
+    case EntryType::RegularFile:
+      break;
+  }
+  return {owner_may_write(calls_, where.path()) ? kArchiveAttribute : kReadOnlyAttribute, {}};
+}
+
+}  // namespace kestrune
