@@ -70,7 +70,7 @@ Area& area() {
 }
 
 void BM_SortOneArea(benchmark::State& state) {
-  HostPlatform host({{'C', area().root.string()}}, area().root.string());
+  HostPlatform host({{'C', area().root.string()}}, area().root.string(), posix_system_calls());
   NullOutput out;
   StreamConsole console(out);
   FakeKeyboard keyboard;

@@ -14,13 +14,13 @@
 #include "errors/error_report.h"
 #include "host/drive_map.h"
 #include "host/host_platform.h"
+#include "listing/run_driver.h"
+#include "runtime/runtime.h"
+#include "runtime/warnings.h"
 #include "terminal/standard_streams.h"
 #include "terminal/terminal_guard.h"
 #include "terminal/terminal_keyboard.h"
 #include "terminal/terminal_locale.h"
-#include "listing/run_driver.h"
-#include "runtime/runtime.h"
-#include "runtime/warnings.h"
 
 namespace {
 
@@ -41,13 +41,13 @@ class NoScreen final : public kestrune::OutputStream {
 };
 
 // --check: a line per area on standard output.
-int check_on_host(const CommandLine& line, kestrune::HostPlatform& platform,
-                  kestrune::OperatorView& view, kestrune::Warnings& warnings,
-                  kestrune::OutputStream& standard_output) {
+int check_on_host(const CommandLine& line, const kestrune::SystemCalls& system,
+                  kestrune::HostPlatform& platform, kestrune::OperatorView& view,
+                  kestrune::Warnings& warnings, kestrune::OutputStream& standard_output) {
   using namespace kestrune;
   NoScreen no_screen;
   StreamConsole console(no_screen);
-  TerminalKeyboard keyboard(kStandardInput);
+  TerminalKeyboard keyboard(kStandardInput, system);
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
   return check_and_report(rt, view, line.quiet, standard_output);
 }
@@ -70,47 +70,47 @@ int after_output(const CommandLine& line, int code,
 }
 
 // --help, --version: the text on standard output.
-int show(const CommandLine& line, std::string_view text) {
+int show(const CommandLine& line, const kestrune::SystemCalls& system, std::string_view text) {
   using namespace kestrune;
-  ignore_closed_pipes();
-  DescriptorStream standard_output(kStandardOutput);
+  ignore_closed_pipes(system);
+  DescriptorStream standard_output(kStandardOutput, system);
   standard_output.write(text);
-  DescriptorStream standard_error(kStandardError);
-  StandardErrorWarnings warnings(standard_error, false, standard_error_is_journal());
+  DescriptorStream standard_error(kStandardError, system);
+  StandardErrorWarnings warnings(standard_error, false, standard_error_is_journal(system));
   return after_output(line, 0, standard_output, warnings);
 }
 
-int run_on_host(const CommandLine& line) {
+int run_on_host(const CommandLine& line, const kestrune::SystemCalls& system) {
   using namespace kestrune;
-  protect_standard_streams();
+  protect_standard_streams(system);
   const bool checking = line.action == CommandLine::Action::Check;
-  HostPlatform platform(drive_settings(drives_given(line), posix_system_calls()));
+  HostPlatform platform(drive_settings(drives_given(line), system), system);
   if (checking) platform.leave_leftovers();
-  DescriptorStream standard_output(kStandardOutput);
-  DescriptorStream standard_error(kStandardError);
+  DescriptorStream standard_output(kStandardOutput, system);
+  DescriptorStream standard_error(kStandardError, system);
   if (const auto failure = startup_failure(platform)) {
     standard_output.write(*failure);
-    StandardErrorWarnings warnings(standard_error, false, standard_error_is_journal());
+    StandardErrorWarnings warnings(standard_error, false, standard_error_is_journal(system));
     return after_output(line, exit_code_without_start(line), standard_output, warnings);
   }
   const bool redirected = !platform.is_console(StandardStream::Output);
   StandardErrorWarnings warnings(standard_error, !redirected && !checking,
-                                 standard_error_is_journal());
+                                 standard_error_is_journal(system));
   OperatorView view(platform, platform, warnings, line.verbose);
   view.inspect_control_file(line.settings.lf_ends_lines);
   if (checking) {
-    const int code = check_on_host(line, platform, view, warnings, standard_output);
+    const int code = check_on_host(line, system, platform, view, warnings, standard_output);
     return after_output(line, code, standard_output, warnings);
   }
 
   // A fatal signal shows the terminal's cursor again, which the run hides.
-  if (!redirected) guard_cursor(kStandardOutput);
+  if (!redirected) guard_cursor(kStandardOutput, system);
   StreamConsole stream(standard_output,
                        line.quiet ? StreamText::ReportOnly : StreamText::ScreenAndReport);
-  TerminalRenderer terminal(standard_output, !redirected && terminal_speaks_utf8());
+  TerminalRenderer terminal(standard_output, !redirected && terminal_speaks_utf8(system));
   ScreenConsole screen(terminal);
   Console& console = redirected ? static_cast<Console&>(stream) : screen;
-  TerminalKeyboard keyboard(kStandardInput);
+  TerminalKeyboard keyboard(kStandardInput, system);
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
   const RunOutcome outcome = run(rt, &view);
   view.summarize(outcome == RunOutcome::EndedWithReport);
@@ -124,22 +124,25 @@ int main(int argc, char** argv) {
   using namespace kestrune;
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine line = parse_command_line(arguments);
+  // The one place that chooses the system the program runs on.
+  const SystemCalls& system = posix_system_calls();
   switch (line.action) {
     case CommandLine::Action::ShowHelp:
-      return show(line, usage_text());
+      return show(line, system, usage_text());
     case CommandLine::Action::ShowVersion:
-      return show(line, version_text());
+      return show(line, system, version_text());
     case CommandLine::Action::Misuse:
-      DescriptorStream(kStandardError).write(misuse_text(line));
+      DescriptorStream(kStandardError, system).write(misuse_text(line));
       return kExitMisuse;
     case CommandLine::Action::Run:
     case CommandLine::Action::Check:
       break;
   }
   try {
-    return run_on_host(line);
+    return run_on_host(line, system);
   } catch (const std::bad_alloc&) {
-    DescriptorStream(kStandardOutput).write(startup_failure_bytes(err::kStartupOutOfMemory));
+    DescriptorStream(kStandardOutput, system)
+        .write(startup_failure_bytes(err::kStartupOutOfMemory));
     return exit_code_without_start(line);
   }
 }

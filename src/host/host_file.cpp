@@ -44,7 +44,7 @@ std::span<const std::uint8_t> HostFile::view_all() {
   struct stat st {};
   if (calls_.fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
   const auto length = static_cast<std::size_t>(st.st_size);
-  LaidView view(calls_, calls_.map_file(fd_, length), length);
+  LaidView view(calls_, lay_file(calls_, fd_, length), length);
   if (!view || calls_.lseek(fd_, st.st_size, SEEK_SET) != st.st_size) return {};
   view_ = std::move(view);
   read_offset_ = length;
@@ -55,7 +55,7 @@ bool HostFile::view_cut() const {
   if (!view_) return false;
   // A cut within the last page reads as zeros without a fault: the length tells.
   struct stat st {};
-  return calls_.mapped_file_cut(view_.bytes().data()) || calls_.fstat(fd_, &st) != 0 ||
+  return laid_file_cut(view_.bytes().data()) || calls_.fstat(fd_, &st) != 0 ||
          static_cast<std::uint64_t>(st.st_size) < view_.bytes().size();
 }
 

@@ -14,16 +14,17 @@
 #include <utility>
 #include <vector>
 
+#include "host/laid_files.h"
 #include "host/write_behind.h"
 #include "platform/platform.h"
 #include "posix/system_calls.h"
 
 namespace kestrune {
 
-// A file's bytes laid in memory (posix/laid_files.h), given back when it goes.
+// A file's bytes laid in memory (host/laid_files.h), given back when it goes.
 class LaidView {
  public:
-  LaidView() = default;
+  explicit LaidView(HostCalls calls) : calls_(calls) {}
   LaidView(HostCalls calls, const void* bytes, std::size_t length)
       : calls_(calls), bytes_(bytes), length_(length) {}
   LaidView(LaidView&& other) noexcept
@@ -37,7 +38,7 @@ class LaidView {
     return *this;
   }
   ~LaidView() {
-    if (bytes_ != nullptr) calls_.unmap_file(bytes_, length_);
+    if (bytes_ != nullptr) unlay_file(calls_, bytes_, length_);
   }
 
   explicit operator bool() const { return bytes_ != nullptr; }
@@ -108,7 +109,7 @@ class HostFile {
   std::vector<std::uint8_t> buffer_;
   bool behind_wanted_ = false;
   std::unique_ptr<WriteBehind> behind_;  // writing: made past the first MiB
-  LaidView view_;
+  LaidView view_{calls_};
   std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver
   std::uint64_t read_offset_ = 0;  // reading: the bytes read from the file so far
   std::optional<std::uint64_t> end_found_;

@@ -34,11 +34,11 @@ class HostPlatform : public Platform, public HostView {
   using DriveFolder = kestrune::DriveFolder;
 
   // Drives from KESTRUNE_DRIVE_<L>; drive C is the working directory unless mapped.
-  static HostPlatform from_environment(const SystemCalls& calls = posix_system_calls());
+  static HostPlatform from_environment(const SystemCalls& calls);
 
   HostPlatform(const std::vector<DriveFolder>& drives, const std::string& working_directory,
-               const SystemCalls& calls = posix_system_calls());
-  explicit HostPlatform(DriveSettings drives, const SystemCalls& calls = posix_system_calls());
+               const SystemCalls& calls);
+  explicit HostPlatform(DriveSettings drives, const SystemCalls& calls);
   // It stays where it is made: its memory keeps blocks that tables point into.
   HostPlatform(HostPlatform&&) = delete;
   ~HostPlatform() override;

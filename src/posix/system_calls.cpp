@@ -16,8 +16,6 @@
 #include <csignal>
 #include <string>
 
-#include "posix/laid_files.h"
-
 namespace kestrune {
 
 namespace {
@@ -142,6 +140,14 @@ void* map_memory(size_t length) {
   return block == MAP_FAILED ? nullptr : block;
 }
 
+void* map_pages(void* at, size_t length, int flags, int fd) {
+  void* pages = ::mmap(at, length, PROT_READ, flags, fd, 0);
+  return pages == MAP_FAILED ? nullptr : pages;
+}
+long page_size() {
+  return ::sysconf(_SC_PAGESIZE);
+}
+
 }  // namespace
 
 const SystemCalls& posix_system_calls() {
@@ -199,9 +205,10 @@ const SystemCalls& posix_system_calls() {
       .locale_codeset = locale_codeset,
       .map_memory = map_memory,
       .unmap_memory = ::munmap,
-      .map_file = lay_file,
-      .mapped_file_cut = laid_file_cut,
-      .unmap_file = unlay_file,
+      .map_pages = map_pages,
+      .page_size = page_size,
+      .signal_action = ::sigaction,
+      .raise_signal = std::raise,
   };
   return calls;
 }

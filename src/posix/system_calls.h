@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -133,13 +134,15 @@ struct SystemCalls {
   // mmap of `length` bytes of fresh private memory; nullptr when it cannot be had.
   void* (*map_memory)(size_t length);
   int (*unmap_memory)(void* block, size_t length);
-  // The first `length` bytes of an open file in memory, read-only, followed by at
-  // least a page of zeros; nullptr when they cannot be had (posix/laid_files.h).
-  const void* (*map_file)(int fd, size_t length);
-  // Whether bytes of a mapped file were lost since it was mapped: another program
-  // cut it short, and the lost pages now read as zeros.
-  bool (*mapped_file_cut)(const void* view);
-  int (*unmap_file)(const void* view, size_t length);
+  // mmap, read-only, of `length` bytes at `at` (null: where the system chooses) with
+  // these MAP_ flags, of the file `fd` (-1: of zeros); nullptr when they cannot be had.
+  void* (*map_pages)(void* at, size_t length, int flags, int fd);
+  // sysconf(_SC_PAGESIZE).
+  long (*page_size)();
+  // sigaction: how a signal is taken from now on, and how it was taken before.
+  int (*signal_action)(int signal_number, const struct sigaction* action, struct sigaction* before);
+  // raise: the signal is sent to this process.
+  int (*raise_signal)(int signal_number);
 };
 
 // The calls of the running system.
@@ -170,7 +173,7 @@ class HostCalls {
 
  public:
   // Any table is taken as the host makes its calls.
-  HostCalls(const SystemCalls& table = posix_system_calls()) : t_(&table) {}
+  HostCalls(const SystemCalls& table) : t_(&table) {}
   const SystemCalls& table() const { return *t_; }
 
   int open(const char* path, int flags, mode_t mode) const {
@@ -193,9 +196,6 @@ class HostCalls {
     return again(&SystemCalls::start_writeback, fd, offset, length);
   }
   int fsync(int fd) const { return again(&SystemCalls::fsync, fd); }
-  const void* map_file(int fd, size_t length) const { return t_->map_file(fd, length); }
-  bool mapped_file_cut(const void* view) const { return t_->mapped_file_cut(view); }
-  int unmap_file(const void* view, size_t length) const { return t_->unmap_file(view, length); }
   int sync_file_system(int fd) const { return again(&SystemCalls::sync_file_system, fd); }
   int set_lock(int fd, struct flock* lock) const { return again(&SystemCalls::set_lock, fd, lock); }
   int lock_exclusive(int fd) const { return again(&SystemCalls::lock_exclusive, fd); }
@@ -268,6 +268,15 @@ class HostCalls {
   int unmap_memory(void* block, size_t length) const {
     return again(&SystemCalls::unmap_memory, block, length);
   }
+  void* map_pages(void* at, size_t length, int flags, int fd) const {
+    return again(&SystemCalls::map_pages, at, length, flags, fd);
+  }
+  long page_size() const { return t_->page_size(); }
+  int signal_action(int signal_number, const struct sigaction* action,
+                    struct sigaction* before) const {
+    return t_->signal_action(signal_number, action, before);
+  }
+  int raise_signal(int signal_number) const { return t_->raise_signal(signal_number); }
 };
 
 }  // namespace kestrune

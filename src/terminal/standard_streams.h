@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "posix/system_calls.h"
 #include "platform/output_stream.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 
@@ -20,8 +20,7 @@ inline constexpr int kStandardError = 2;
 // failure: the reader stopped because it had read all it wanted.
 class DescriptorStream final : public OutputStream {
  public:
-  explicit DescriptorStream(int fd, const SystemCalls& calls = posix_system_calls())
-      : fd_(fd), calls_(calls) {}
+  explicit DescriptorStream(int fd, const SystemCalls& calls) : fd_(fd), calls_(calls) {}
   void write(std::string_view bytes) override;
   // Why the first write that failed did ("No space left on device"); empty while
   // every byte was taken.
@@ -38,13 +37,13 @@ class DescriptorStream final : public OutputStream {
 // closed pipe must not end the run either (ignore_closed_pipes), nor a file that
 // reaches the size limit of the process (the write then takes fewer bytes, as on a
 // full disk).
-void protect_standard_streams(const SystemCalls& calls = posix_system_calls());
+void protect_standard_streams(const SystemCalls& calls);
 // A write to a pipe whose reader has gone away fails with EPIPE instead of ending the
 // process.
-void ignore_closed_pipes(const SystemCalls& calls = posix_system_calls());
+void ignore_closed_pipes(const SystemCalls& calls);
 
 // Whether standard error is the system journal: systemd names the journal's stream
 // in JOURNAL_STREAM as device:inode, and a line there may begin with its priority.
-bool standard_error_is_journal(const SystemCalls& calls = posix_system_calls());
+bool standard_error_is_journal(const SystemCalls& calls);
 
 }  // namespace kestrune

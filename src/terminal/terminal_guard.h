@@ -9,10 +9,9 @@ struct termios;
 namespace kestrune {
 
 // From now on a fatal signal shows the cursor again on this terminal.
-void guard_cursor(int fd, const SystemCalls& calls = posix_system_calls());
+void guard_cursor(int fd, const SystemCalls& calls);
 // While guarded, a fatal signal restores these keyboard settings.
-void guard_keyboard_mode(int fd, const termios& saved,
-                         const SystemCalls& calls = posix_system_calls());
+void guard_keyboard_mode(int fd, const termios& saved, const SystemCalls& calls);
 void release_keyboard_mode();
 
 }  // namespace kestrune

@@ -3,16 +3,15 @@
 
 #include <chrono>
 
-#include "posix/system_calls.h"
 #include "platform/keyboard.h"
+#include "posix/system_calls.h"
 
 namespace kestrune {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  explicit TerminalKeyboard(int fd,
-                            std::chrono::milliseconds pause = std::chrono::milliseconds(250),
-                            const SystemCalls& calls = posix_system_calls())
+  TerminalKeyboard(int fd, const SystemCalls& calls,
+                   std::chrono::milliseconds pause = std::chrono::milliseconds(250))
       : fd_(fd), pause_(pause), calls_(calls) {}
   void discard_and_wait_for_key() override;
 

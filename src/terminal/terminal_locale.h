@@ -5,6 +5,6 @@
 
 namespace kestrune {
 
-bool terminal_speaks_utf8(const SystemCalls& calls = posix_system_calls());
+bool terminal_speaks_utf8(const SystemCalls& calls);
 
 }  // namespace kestrune

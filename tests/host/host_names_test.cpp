@@ -37,7 +37,7 @@ TEST(HostNames, NamesResolveWithoutRegardToCase) {
   board.write("abcdefghij", "nine and more");
   board.write("\xe9t\xe9.txt", "high bytes");
   const std::string root = board.path().string();
-  HostPlatform p({{'C', root}}, root);
+  HostPlatform p({{'C', root}}, root, posix_system_calls());
 
   struct Row {
     std::string full_name;
@@ -76,7 +76,7 @@ TEST(HostNames, NewNamesTakeTheCaseLastSeenAtTheirPath) {
   board.write("GONE.TXT", "x");
   board.write("Mixed.Txt", "x");
   const std::string root = board.path().string();
-  HostPlatform p({{'C', root}}, root);
+  HostPlatform p({{'C', root}}, root, posix_system_calls());
 
   const auto opened = p.open_file("C:\\OPENED.TXT", OpenAccess::ReadOnly);
   ASSERT_TRUE(opened.ok());

@@ -41,7 +41,7 @@ TEST(HostPlatform, SearchDeliversOrdinaryShortNamesInUpperCaseByteOrder) {
   }
   board.make_folder("s/d.txt");
   const std::string root = board.path().string();
-  HostPlatform p({{'C', root}}, root);
+  HostPlatform p({{'C', root}}, root, posix_system_calls());
 
   DirectorySearch search;
   Names found;
@@ -79,7 +79,7 @@ TEST(HostPlatform, ReadOnlyIsTheOwnerWriteBitEvenForRoot) {
       // The host itself would let root write it: the rule is the program's own.
       EXPECT_EQ(access((board.path() / row.name).c_str(), W_OK), 0);
     }
-    HostPlatform p({{'C', root}}, root);
+    HostPlatform p({{'C', root}}, root, posix_system_calls());
     const std::string& full = row.full;
     const FailureKind refused = row.read_only ? FailureKind::AccessDenied : FailureKind::None;
 
@@ -196,7 +196,7 @@ TEST(HostPlatform, RenameNeverReplacesAndKeepsTheOldNamesCase) {
       }
     }
     const std::string root = board.path().string();
-    HostPlatform p({{'C', root}, {'D', root + "/sub"}}, root);
+    HostPlatform p({{'C', root}, {'D', root + "/sub"}}, root, posix_system_calls());
     const auto names_now = [&] {
       Names names;
       for (const auto& e : fs::recursive_directory_iterator(board.path())) {
@@ -237,7 +237,7 @@ class HoldingChild {
     if (pid_ == 0) {
       close(ready[0]);
       close(go[1]);
-      HostPlatform p({{'C', root}}, root);
+      HostPlatform p({{'C', root}}, root, posix_system_calls());
       const auto opened = p.open_file(full_name, access);
       const char status = opened.ok() ? 'y' : 'n';
       if (write(ready[1], &status, 1) != 1) _exit(2);
@@ -291,7 +291,7 @@ TEST(HostPlatform, SharingConflictsBetweenProcesses) {
     TempFolder board;
     board.write("shared.txt", "held");
     const std::string root = board.path().string();
-    HostPlatform p({{'C', root}}, root);
+    HostPlatform p({{'C', root}}, root, posix_system_calls());
     HoldingChild child(root, "C:\\SHARED.TXT", row.child);
     ASSERT_TRUE(child.opened());
 
@@ -314,8 +314,8 @@ TEST(HostPlatform, OpensOfOneProcessNeverConflict) {
   TempFolder board;
   board.write("shared.txt", "held");
   const std::string root = board.path().string();
-  HostPlatform p({{'C', root}}, root);
-  HostPlatform other({{'C', root}}, root);
+  HostPlatform p({{'C', root}}, root, posix_system_calls());
+  HostPlatform other({{'C', root}}, root, posix_system_calls());
   const auto writing = p.open_file("C:\\SHARED.TXT", OpenAccess::WriteOnly);
   ASSERT_TRUE(writing.ok());
   const auto reading = p.open_file("C:\\SHARED.TXT", OpenAccess::ReadOnly);
@@ -361,8 +361,8 @@ TEST(HostPlatform, AHoldForReadingSharesWithReadersButNotWithARun) {
   // Each platform stands for another process: their holds are on files of their own.
   std::vector<std::unique_ptr<HostPlatform>> processes;
   const auto open_in_another = [&] {
-    processes.push_back(
-        std::make_unique<HostPlatform>(std::vector<HostPlatform::DriveFolder>{{'C', root}}, root));
+    processes.push_back(std::make_unique<HostPlatform>(
+        std::vector<HostPlatform::DriveFolder>{{'C', root}}, root, posix_system_calls()));
     const auto opened = processes.back()->open_file("C:\\HELD.CTL", OpenAccess::ReadOnly);
     EXPECT_TRUE(opened.ok());
     return std::make_pair(processes.back().get(), opened.value);
@@ -387,7 +387,7 @@ TEST(HostPlatform, AViewHoldsTheFileAsItStoodAndReadsGoOnFromItsEnd) {
   const std::string listing(10000, 'x');
   board.write("files.bak", listing);
   const std::string root = board.path().string();
-  HostPlatform p({{'C', root}}, root);
+  HostPlatform p({{'C', root}}, root, posix_system_calls());
   const auto opened = p.open_file("C:\\FILES.BAK", OpenAccess::ReadOnly);
   ASSERT_TRUE(opened.ok());
   const auto view = p.view_rest(opened.value);
@@ -443,7 +443,7 @@ TEST(HostPlatform, AttributesTellWhatANameIsAndChangeNothing) {
   board.make_folder("area/sub");
   const std::string root = board.path().string();
   ASSERT_EQ(mkfifo((board.path() / "area/pipe").c_str(), 0600), 0);
-  HostPlatform p({{'C', root}}, root);
+  HostPlatform p({{'C', root}}, root, posix_system_calls());
   struct Row {
     std::string full_name;
     std::uint8_t attributes;

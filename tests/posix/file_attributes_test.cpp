@@ -48,7 +48,7 @@ std::string acl_with_a_named_user() {
 
 TEST(FileAttributes, ANewFileTakesTheModeOwnerGroupAndAclOfTheOldOne) {
   TempFolder folder;
-  const HostCalls calls;
+  const HostCalls calls(posix_system_calls());
   OpenedFile old_file(folder, "files.bak");
   ASSERT_EQ(fchmod(old_file.fd, 02664), 0);
   const std::string acl = acl_with_a_named_user();
@@ -85,7 +85,7 @@ TEST(FileAttributes, ANewFileTakesTheModeOwnerGroupAndAclOfTheOldOne) {
 
 TEST(FileAttributes, AnOwnerThatMayNotBeGivenIsSaid) {
   TempFolder folder;
-  const HostCalls calls;
+  const HostCalls calls(posix_system_calls());
   OpenedFile new_file(folder, "files.bbs");
   struct stat st {};
   ASSERT_EQ(fstat(new_file.fd, &st), 0);

@@ -63,8 +63,15 @@ void sweep(bool no_unnamed_files) {
   SweepBoard board_plan;
   TempFolder reference;
   board_plan.write_to(reference);
-  g_calls = 0;
   g_cut_at = -1;
+  {
+    // What a process sets up once (the guard of files laid in memory) is set up by a
+    // first run, so that the run counted makes the calls of every cut-off run.
+    TempFolder first;
+    board_plan.write_to(first);
+    run_counted(first);
+  }
+  g_calls = 0;
   run_counted(reference);
   const long total = g_calls;
   board_plan.learn_sorted_from(reference);
@@ -89,7 +96,8 @@ void sweep(bool no_unnamed_files) {
     EXPECT_EQ(board_plan.check_kept(board, true), "");
 
     g_cut_at = -1;
-    HostPlatform healing({{'C', board.path().string()}}, board.path().string());
+    HostPlatform healing({{'C', board.path().string()}}, board.path().string(),
+                         posix_system_calls());
     const std::string screen = test::run_in_process(healing);
     EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
     EXPECT_EQ(board_plan.check_sorted(board), "");

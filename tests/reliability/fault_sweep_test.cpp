@@ -85,7 +85,7 @@ bool has_any_report(const std::string& screen) {
 }
 
 HostPlatform host_on(const TempFolder& board) {
-  return HostPlatform({{'C', board.path().string()}}, board.path().string());
+  return HostPlatform({{'C', board.path().string()}}, board.path().string(), posix_system_calls());
 }
 
 TEST(FaultSweep, EveryCallFailingInTurnLosesNoListing) {

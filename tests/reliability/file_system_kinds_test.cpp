@@ -38,7 +38,8 @@ TEST(FileSystemKinds, EveryBoardIsSortedWhateverTheFileSystemLacks) {
   {
     test::TempFolder reference;
     plan.write_to(reference);
-    HostPlatform host({{'C', reference.path().string()}}, reference.path().string());
+    HostPlatform host({{'C', reference.path().string()}}, reference.path().string(),
+                      posix_system_calls());
     test::run_in_process(host);
     plan.learn_sorted_from(reference);
   }

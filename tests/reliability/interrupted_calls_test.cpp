@@ -39,7 +39,8 @@ TEST(InterruptedCalls, ARunWhoseEveryCallIsInterruptedOnceSortsTheBoard) {
   SweepBoard plan;
   TempFolder reference;
   plan.write_to(reference);
-  HostPlatform quiet({{'C', reference.path().string()}}, reference.path().string());
+  HostPlatform quiet({{'C', reference.path().string()}}, reference.path().string(),
+                     posix_system_calls());
   const std::string expected_screen = test::run_in_process(quiet);
   plan.learn_sorted_from(reference);
 

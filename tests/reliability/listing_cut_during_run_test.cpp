@@ -59,7 +59,8 @@ TEST(ListingCutDuringARun, TheListingIsSortedAgainFromWhatWasLeft) {
     // What the other program left is the area's listing, sorted.
     const std::string left = listing.substr(0, cut_to);
     EXPECT_EQ(board.read("area/files.bak"), left);
-    HostPlatform reference_host({{'C', board.path().string()}}, board.path().string());
+    HostPlatform reference_host({{'C', board.path().string()}}, board.path().string(),
+                                posix_system_calls());
     test::run_in_process(reference_host);
     EXPECT_EQ(board.read("area/files.bak"), board.read("area/files.bbs"))
         << "the listing was sorted: a further run writes it byte for byte the same";

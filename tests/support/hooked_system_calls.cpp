@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 56;
+constexpr std::size_t kCalls = 57;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -96,9 +96,10 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::locale_codeset>(c, "locale_codeset");
   hook<&SystemCalls::map_memory>(c, "map_memory");
   hook<&SystemCalls::unmap_memory>(c, "unmap_memory");
-  hook<&SystemCalls::map_file>(c, "map_file");
-  hook<&SystemCalls::mapped_file_cut>(c, "mapped_file_cut");
-  hook<&SystemCalls::unmap_file>(c, "unmap_file");
+  hook<&SystemCalls::map_pages>(c, "map_pages");
+  hook<&SystemCalls::page_size>(c, "page_size");
+  hook<&SystemCalls::signal_action>(c, "signal_action");
+  hook<&SystemCalls::raise_signal>(c, "raise_signal");
   return c;
 }
 

@@ -111,7 +111,7 @@ inline int may_write(const char* path) {
 inline int rename_replace(const char* from, const char* to) {
   g_script.log.push_back("rename over");
   if (const std::string& board = g_script.other_run_reads_before_rename_over; !board.empty()) {
-    HostPlatform other({{'C', board}}, board);
+    HostPlatform other({{'C', board}}, board, posix_system_calls());
     DirectorySearch search;
     other.find_first("C:\\*.*", search);
   }

@@ -22,7 +22,7 @@ namespace kestrune::test {
 namespace fs = std::filesystem;
 
 BoardRuntime::BoardRuntime(const TempFolder& board, const RunSettings& settings, Warnings* warnings)
-    : host({{'C', board.path().string()}}, board.path().string()),
+    : host({{'C', board.path().string()}}, board.path().string(), posix_system_calls()),
       platform(host),
       console(output),
       rt(platform, console, keyboard, settings, warnings) {}
@@ -37,7 +37,7 @@ std::unique_ptr<Platform> host_platform(const std::vector<DriveFolder>& drives,
   std::vector<HostPlatform::DriveFolder> host_drives;
   for (const DriveFolder& drive : drives)
     host_drives.push_back({drive.letter, drive.folder});
-  return std::make_unique<HostPlatform>(host_drives, working_directory);
+  return std::make_unique<HostPlatform>(host_drives, working_directory, posix_system_calls());
 }
 
 namespace {

@@ -68,7 +68,7 @@ TEST(StandardStreams, StandardErrorIsTheJournalOnlyWhenJournalStreamNamesIt) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value.value_or("(unset)"));
     journal.set(row.value);
-    EXPECT_EQ(standard_error_is_journal(), row.journal);
+    EXPECT_EQ(standard_error_is_journal(posix_system_calls()), row.journal);
   }
 }
 

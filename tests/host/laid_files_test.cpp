@@ -1,7 +1,7 @@
 // Files laid in memory: their bytes, then zeros; a file cut short while laid reads as
 // zeros where its bytes were lost, and says so, instead of ending the run; any other
 // bus error ends the process as it would without the guard.
-#include "posix/laid_files.h"
+#include "host/laid_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,6 +19,10 @@ namespace kestrune {
 namespace {
 
 using test::TempFolder;
+
+HostCalls calls() {
+  return HostCalls(posix_system_calls());
+}
 
 const std::size_t kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 
@@ -42,15 +46,15 @@ TEST(LaidFiles, TheFilesBytesAreFollowedByAPageOfZeros) {
     SCOPED_TRACE(length);
     const int fd = open_counting_file(folder, length);
     ASSERT_GE(fd, 0);
-    const void* view = lay_file(fd, length);
+    const void* view = lay_file(calls(), fd, length);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(bytes_at(view, 0, length), TempFolder::read_path(folder.path() / "laid.bin"));
     EXPECT_EQ(bytes_at(view, length, length + kPage), std::string(kPage, '\0'));
     EXPECT_FALSE(laid_file_cut(view));
-    EXPECT_EQ(unlay_file(view, length), 0);
+    EXPECT_EQ(unlay_file(calls(), view, length), 0);
     ::close(fd);
   }
-  EXPECT_EQ(lay_file(0, 0), nullptr) << "an empty file is not laid";
+  EXPECT_EQ(lay_file(calls(), 0, 0), nullptr) << "an empty file is not laid";
 }
 
 TEST(LaidFiles, AFileCutShortWhileLaidReadsAsZerosAndIsNoted) {
@@ -58,25 +62,25 @@ TEST(LaidFiles, AFileCutShortWhileLaidReadsAsZerosAndIsNoted) {
   const std::size_t length = 6 * kPage;
   const int fd = open_counting_file(folder, length);
   ASSERT_GE(fd, 0);
-  const void* view = lay_file(fd, length);
-  const void* untouched = lay_file(fd, length);
+  const void* view = lay_file(calls(), fd, length);
+  const void* untouched = lay_file(calls(), fd, length);
   ASSERT_NE(view, nullptr);
   ASSERT_NE(untouched, nullptr);
   const std::string whole = bytes_at(view, 0, length);
-  EXPECT_EQ(unlay_file(untouched, length), 0);
+  EXPECT_EQ(unlay_file(calls(), untouched, length), 0);
 
   // Another program cuts the file to two pages: the lost pages read as zeros.
   ASSERT_EQ(::truncate((folder.path() / "laid.bin").c_str(), static_cast<off_t>(2 * kPage)), 0);
   EXPECT_EQ(bytes_at(view, 0, 2 * kPage), whole.substr(0, 2 * kPage));
   EXPECT_EQ(bytes_at(view, 2 * kPage, length), std::string(length - 2 * kPage, '\0'));
   EXPECT_TRUE(laid_file_cut(view));
-  EXPECT_EQ(unlay_file(view, length), 0);
+  EXPECT_EQ(unlay_file(calls(), view, length), 0);
 
   // A file laid afresh starts untouched.
-  const void* again = lay_file(fd, 2 * kPage);
+  const void* again = lay_file(calls(), fd, 2 * kPage);
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(laid_file_cut(again));
-  EXPECT_EQ(unlay_file(again, 2 * kPage), 0);
+  EXPECT_EQ(unlay_file(calls(), again, 2 * kPage), 0);
   ::close(fd);
 }
 
@@ -84,7 +88,7 @@ TEST(LaidFiles, AFileCutShortWhileLaidReadsAsZerosAndIsNoted) {
 // file mapped directly and cut short, which no guard covers; or raises SIGBUS.
 [[noreturn]] void meet_a_bus_error(const TempFolder& folder, bool guarded, bool raised) {
   const int fd = open_counting_file(folder, 2 * kPage);
-  if (guarded && lay_file(fd, 2 * kPage) == nullptr) std::_Exit(2);
+  if (guarded && lay_file(calls(), fd, 2 * kPage) == nullptr) std::_Exit(2);
   if (raised) {
     std::raise(SIGBUS);
     std::_Exit(3);

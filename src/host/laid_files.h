@@ -1,6 +1,5 @@
 // Files laid in memory for reading, read-only, guarded against being cut short while
-// they lie there. These are the real calls behind the system-call table's map_file,
-// mapped_file_cut and unmap_file.
+// they lie there, by the calls of the system-call table.
 //
 // A mapped file that another program cuts short makes every later access beyond its
 // new end raise SIGBUS, which would end the run half-way. While a file lies here, a
@@ -11,14 +10,17 @@
 
 #include <cstddef>
 
+#include "posix/system_calls.h"
+
 namespace kestrune {
 
 // The file's first `length` bytes (more than 0) in memory, followed by at least a
-// page of zeros; nullptr when they cannot be had.
-const void* lay_file(int fd, std::size_t length);
+// page of zeros; nullptr when they cannot be had. The first file laid sets up the
+// guard with the calls it is given, which the guard uses from then on.
+const void* lay_file(const HostCalls& calls, int fd, std::size_t length);
 // Whether bytes of the laid file were lost since it was laid.
 bool laid_file_cut(const void* view);
 // Gives the memory of a laid file back.
-int unlay_file(const void* view, std::size_t length);
+int unlay_file(const HostCalls& calls, const void* view, std::size_t length);
 
 }  // namespace kestrune
