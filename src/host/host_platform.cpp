@@ -6,6 +6,7 @@
 
 #include "host/dos_wildcard.h"
 #include "host/errno_table.h"
+#include "host/refusal_causes.h"
 #include "platform/bytes.h"
 
 namespace kestrune {
@@ -80,7 +81,8 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
   }
   if (!lock_shared_file(calls_, fd, F_RDLCK)) {
     calls_.close(fd);
-    return {kNoHandle, failed(FailureKind::SharingViolation)};
+    return {kNoHandle,
+            failed(FailureKind::SharingViolation).because(RefusalCause::LockedElsewhere)};
   }
   open_.emplace(fd, OpenFile(HostFile(calls_, fd)));
   return {fd, {}};
@@ -143,9 +145,11 @@ PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, New
                                                 std::optional<FileAttributes>& keeps) {
   const std::string path = file.folder + "/" + existing.name;
   struct stat st {};
-  if (existing.type != EntryType::RegularFile || calls_.stat(path.c_str(), &st) != 0 ||
-      (st.st_mode & S_IWUSR) == 0) {
+  if (existing.type != EntryType::RegularFile || calls_.stat(path.c_str(), &st) != 0) {
     return failed(FailureKind::AccessDenied);
+  }
+  if ((st.st_mode & S_IWUSR) == 0) {
+    return failed(FailureKind::AccessDenied).because(RefusalCause::FileReadOnly);
   }
   file.name = existing.name;
   file.replaces = true;
@@ -159,7 +163,7 @@ PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, New
   if (!lock_shared_file(calls_, file.guard, F_WRLCK)) {
     calls_.close(file.guard);
     file.guard = -1;
-    return failed(FailureKind::SharingViolation);
+    return failed(FailureKind::SharingViolation).because(RefusalCause::LockedElsewhere);
   }
   keeps = attributes_of(calls_, file.guard);
   return {};
@@ -230,7 +234,7 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
   const auto made = new_files_.make_in(where.folder, file->temporary);
   if (!made.ok()) {
     new_files_.release(kNoHandle, *file);
-    return {kNoHandle, made.status};
+    return {kNoHandle, explain_refusal(calls_, made.status, where.folder)};
   }
   const int fd = made.value;
   if (keeps && !give_attributes(calls_, fd, *keeps)) owners_kept_ = false;
@@ -329,6 +333,7 @@ PlatformStatus HostPlatform::close(FileHandle h) {
     } else if (status.ok()) {
       status = new_files_.give_name(h, file);
     }
+    status = explain_refusal(calls_, status, file.folder, file.name);
     if (status.ok()) note_named(file);
   }
   if (open->writing) new_files_.release(h, *open->writing);
@@ -396,10 +401,12 @@ PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
   if (where.existing.empty()) return failed(FailureKind::FileNotFound);
   names_.note_seen(where.key, where.existing);  // a file created there later keeps its case
   const std::string path = where.path();
-  if (where.type == EntryType::Directory || !owner_may_write(calls_, path)) {
-    return failed(FailureKind::AccessDenied);
+  if (where.type == EntryType::Directory) return failed(FailureKind::AccessDenied);
+  if (!owner_may_write(calls_, path)) {
+    return failed(FailureKind::AccessDenied).because(RefusalCause::FileReadOnly);
   }
-  if (calls_.unlink(path.c_str()) != 0) return errno_status();
+  if (calls_.unlink(path.c_str()) != 0)
+    return explain_refusal(calls_, errno_status(), where.folder);
   names_.note_removed(where.folder, where.existing);
   changed_folders_.insert(where.folder);
   return {};
@@ -444,11 +451,15 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
     names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
     changed_folders_.insert(to.folder);
   } else {
-    if (!cannot_make_hard_links(errno)) return rename_status_from_errno(errno);
+    if (!cannot_make_hard_links(errno)) {
+      return explain_refusal(calls_, rename_status_from_errno(errno), to.folder, name);
+    }
     // No second name to be had (a file of another user where hard links are
     // protected, a file system without them): the names change at the close, back to
     // back. Here only whether they may.
-    if (calls_.may_write(to.folder.c_str()) != 0) return rename_status_from_errno(errno);
+    if (calls_.may_write(to.folder.c_str()) != 0) {
+      return explain_refusal(calls_, rename_status_from_errno(errno), to.folder, name);
+    }
     away.given = state_at(calls_, old_path).value_or(FileState{});
   }
   names_.note_seen(to.key, name);
@@ -472,7 +483,7 @@ bool HostPlatform::link_while_named(const std::string& old_path, const std::stri
 PlatformStatus HostPlatform::move(const HostName& from, const HostName& to,
                                   const std::string& name) {
   const PlatformStatus moved = new_files_.move_noreplace(from.path(), to.folder + "/" + name);
-  if (!moved.ok()) return moved;
+  if (!moved.ok()) return explain_refusal(calls_, moved, to.folder, name);
   names_.note_removed(from.folder, from.existing);
   names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
   names_.note_seen(to.key, name);
@@ -617,6 +628,11 @@ PlatformResult<std::uint8_t> HostPlatform::attributes(std::string_view full_name
       break;
   }
   return {owner_may_write(calls_, where.path()) ? kArchiveAttribute : kReadOnlyAttribute, {}};
+}
+
+std::string HostPlatform::folder_access(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  return resolved.ok() ? folder_access_words(calls_, resolved.value.folder) : std::string();
 }
 
 bool HostPlatform::is_console(StandardStream stream) {
