@@ -93,7 +93,67 @@ std::string prefix_remedy(const AreaNames* area) {
          "in all";
 }
 
+// A host path as a shell takes it: quoted where it holds more than plain characters.
+std::string shell_word(const std::string& path) {
+  const bool plain = !path.empty() && path.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789/._-+:@%,") == std::string::npos;
+  if (plain) return path;
+  std::string quoted = "'";
+  for (const char c : path)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The words for a refusal whose cause the host told; empty where it told none.
+std::string cause_words(const RunError& error, const AreaNames* area, const RefusalFacts& facts) {
+  switch (error.cause) {
+    case RefusalCause::None:
+      break;
+    case RefusalCause::FolderNotWritable:
+      return (facts.folder_access.empty()
+                  ? std::string("the user running kestrune may not write to the folder")
+                  : facts.folder_access) +
+             ": give that user write permission on the folder (chown it to the user, or "
+             "chmod g+w with the user in its group), or run kestrune as the folder's owner";
+    case RefusalCause::FileReadOnly: {
+      const bool backup = at_address(error, at::DeleteBackup);
+      std::string words = backup ? "files.bak is read-only (its owner-write bit is clear), and "
+                                   "a run never deletes a read-only backup"
+                                 : "the file is read-only (its owner-write bit is clear)";
+      words += ": make it writable";
+      if (!facts.read_only.empty()) words += ": " + make_writable_command(facts.read_only);
+      return words + (backup ? ", or move files.bak away" : "");
+    }
+    case RefusalCause::ReadOnlyMount:
+      return "the file system that holds it is mounted read-only: mount it read-write (mount -o "
+             "remount,rw), or remove the area from the control file";
+    case RefusalCause::LockedElsewhere:
+      return "another process holds a lock on the file (fcntl): let it finish (lslocks or "
+             "fuser names it), then run again; the area keeps its listing";
+    case RefusalCause::DiskFull:
+      return "the disk is full (no free space or no free inode, or the user's quota is used "
+             "up): free some (df -h, df -i); the area keeps its previous listing";
+    case RefusalCause::FileTooLarge:
+      return "the file reached the file-size limit of this process (ulimit -f, or LimitFSIZE= "
+             "of a systemd unit), not a full disk: raise or remove the limit; the area keeps "
+             "its previous listing";
+    case RefusalCause::BrokenLink:
+      return (area != nullptr ? area->listing_path : std::string("the listing")) +
+             " is a symbolic link that leads nowhere, and a run makes no new listing over "
+             "it: remove the link (or make it lead to the listing) and run again";
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string make_writable_command(const std::vector<std::string>& host_paths) {
+  std::string command = "chmod u+w";
+  for (const std::string& path : host_paths)
+    command += " " + shell_word(path);
+  return command;
+}
 
 StepWords step_words(Address address) {
   for (const StepRange& range : kSteps) {
@@ -102,7 +162,8 @@ StepWords step_words(Address address) {
   return {"running", StepSubject::None};
 }
 
-std::string what_to_do(const RunError& error, const AreaNames* area) {
+std::string what_to_do(const RunError& error, const AreaNames* area, const RefusalFacts& facts) {
+  if (std::string words = cause_words(error, area, facts); !words.empty()) return words;
   switch (error.code) {
     case err::kPathNotFound:
       if (at_address(error, at::OpenControlFile)) {
@@ -170,7 +231,8 @@ std::string what_to_do(const RunError& error, const AreaNames* area) {
 }
 
 std::string diagnostic_line(const RunError& error, const AreaNames* area, bool explained,
-                            const HostLookup& lookup, const DriveNoteLookup& drive_note) {
+                            const HostLookup& lookup, const DriveNoteLookup& drive_note,
+                            const RefusalFacts& facts) {
   const StepWords words = step_words(error.address);
   std::string name;
   switch (words.subject) {
@@ -197,7 +259,7 @@ std::string diagnostic_line(const RunError& error, const AreaNames* area, bool e
   const NameOnHost on_host = looked_up.empty() ? NameOnHost{} : lookup(looked_up);
   if (!on_host.host_path.empty()) line += " (host " + on_host.host_path + ")";
   line += ": " + (explained ? std::string("the line above says why, and what to do")
-                            : what_to_do(error, area));
+                            : what_to_do(error, area, facts));
   // A failure to find a name may come from the drive it is on: say how that is set.
   // A drive mapped wrongly is always worth a word; drive C as the working directory
   // only where a name was not found.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "errors/run_error.h"
 #include "listing/run_observer.h"
@@ -22,12 +23,22 @@ using HostLookup = std::function<NameOnHost(std::string_view name)>;
 // What may be wrong with how a drive letter is mapped (HostView::drive_note).
 using DriveNoteLookup = std::function<DriveNote(char letter)>;
 
+// What the host tells of a refusal beyond its cause, for the remedy's words.
+struct RefusalFacts {
+  // Who may write to the folder ("the user bbs running kestrune may not write to ...").
+  std::string folder_access;
+  // The host paths of the area's files that are read-only and need their owner-write
+  // bit for a run.
+  std::vector<std::string> read_only;
+};
+
 // "kestrune: error: Path not found (1F6B:00C0) renaming c:\bbs\gone\files.bbs (host
 // /srv/bbs/bbs/gone/files.bbs): no such folder; ..." for a run that ended with the
 // report of `error`, in `area` or (null) outside one. `explained`: a line before it
 // said why and what to do, so it does not guess at a cause.
 std::string diagnostic_line(const RunError& error, const AreaNames* area, bool explained,
-                            const HostLookup& lookup, const DriveNoteLookup& drive_note);
+                            const HostLookup& lookup, const DriveNoteLookup& drive_note,
+                            const RefusalFacts& facts = {});
 
 // What the run does at an address, in words ("renaming"), and the file it does it to:
 // the control file, the area's backup or listing, or none.
@@ -38,7 +49,12 @@ struct StepWords {
 };
 StepWords step_words(Address address);
 
-// What to do about a failure: the cause in a few words and the remedy.
-std::string what_to_do(const RunError& error, const AreaNames* area);
+// What to do about a failure: the cause in a few words and the remedy. Where the host
+// told the cause (error.cause), it is named as what it is.
+std::string what_to_do(const RunError& error, const AreaNames* area,
+                       const RefusalFacts& facts = {});
+
+// "chmod u+w /srv/bbs/games/files.bak": the command that makes the files writable.
+std::string make_writable_command(const std::vector<std::string>& host_paths);
 
 }  // namespace kestrune

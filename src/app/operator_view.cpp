@@ -62,7 +62,38 @@ void OperatorView::item_read(const std::string& item, bool first) {
     out_.note(Priority::Warning, warning);
 }
 
+// The host path of a name that bears a read-only file; empty where it bears none.
+std::string OperatorView::read_only_file(const std::string& name) {
+  try {
+    const FullPath path = make_full_path(platform_, name);
+    const auto attributes = platform_.attributes(path.text);
+    if (attributes.ok() && (attributes.value & kReadOnlyAttribute) != 0) {
+      return host_.host_path(path.text);
+    }
+  } catch (const RunError&) {
+    // The name rule refuses it: nothing of it is on the host.
+  }
+  return {};
+}
+
+// The host paths of the area's files that are read-only, which a run needs writable.
+std::vector<std::string> OperatorView::read_only_files(const AreaNames& area) {
+  std::vector<std::string> paths;
+  for (const std::string* name : {&area.backup_path, &area.listing_path}) {
+    if (std::string path = read_only_file(*name); !path.empty()) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
 void OperatorView::area_sorted(const AreaNames& area, const ListingCounts& counts) {
+  // A read-only listing became the backup: the next run would refuse to delete it.
+  if (!read_only_file(area.backup_path).empty()) {
+    out_.note(Priority::Warning,
+              "kestrune: warning: " + area.backup_path +
+                  " is read-only (the listing it was had its owner-write bit clear), so the"
+                  " next run will refuse to delete it and end there; make it writable now: " +
+                  make_writable_command(read_only_files(area)));
+  }
   ++areas_sorted_;
   entries_ += counts.entries;
   if (counts.reordered()) ++areas_reordered_;
@@ -96,9 +127,21 @@ void OperatorView::ended_with_report(const RunError& error, const AreaNames* are
 }
 
 std::string OperatorView::diagnostic(const RunError& error, const AreaNames* area, bool explained) {
+  RefusalFacts facts;
+  if (area != nullptr && error.cause == RefusalCause::FileReadOnly) {
+    facts.read_only = read_only_files(*area);
+  }
+  if (error.cause == RefusalCause::FolderNotWritable) {
+    try {
+      const std::string name = area != nullptr ? area->listing_path : std::string(kControlFilePath);
+      facts.folder_access = host_.folder_access(make_full_path(platform_, name).text);
+    } catch (const RunError&) {
+      // The name rule refuses it: the line says what it can without.
+    }
+  }
   return diagnostic_line(
       error, area, explained, [this](std::string_view name) { return on_host(name); },
-      [this](char letter) { return host_.drive_note(letter); });
+      [this](char letter) { return host_.drive_note(letter); }, facts);
 }
 
 NameOnHost OperatorView::on_host(std::string_view name) {

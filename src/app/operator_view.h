@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/diagnostics.h"
 #include "listing/run_observer.h"
@@ -36,6 +37,9 @@ class OperatorView final : public RunObserver {
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  std::string read_only_file(const std::string& name);
+  std::vector<std::string> read_only_files(const AreaNames& area);
 
   Platform& platform_;
   HostView& host_;

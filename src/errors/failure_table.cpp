@@ -77,6 +77,10 @@ std::uint16_t otherwise(Op operation) {
 }  // namespace
 
 std::uint16_t run_error_for(FileOperation operation, const PlatformStatus& status) {
+  // No room for a file, its bytes or its name is a full disk, whichever call meets it.
+  const bool no_room =
+      status.cause == RefusalCause::DiskFull || status.cause == RefusalCause::FileTooLarge;
+  if (no_room && !status.ok() && operation != Op::Match) return err::kDiskFull;
   if (status.sharing_conflict()) return err::kPermissionDenied;
   if (status.fault != DeviceFault::None) {
     for (const auto& row : kDeviceFaults) {
@@ -92,7 +96,7 @@ std::uint16_t run_error_for(FileOperation operation, const PlatformStatus& statu
 
 void raise_for(FileOperation operation, const PlatformStatus& status) {
   const std::uint16_t code = run_error_for(operation, status);
-  raise_run_error(code != 0 ? code : err::kIllegalFunctionCall);
+  throw RunError{code != 0 ? code : err::kIllegalFunctionCall, Address::None, status.cause};
 }
 
 }  // namespace kestrune

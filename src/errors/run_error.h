@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace kestrune {
 
 // The fixed address (OOOO of the error report) of one operation of the run. The
@@ -49,6 +51,8 @@ struct RunError {
   std::uint16_t code = 0;
   // Where it failed; stamped by the error trap from the address being performed.
   Address address = Address::None;
+  // What the host knew of why, where it was asked: for the operator's words only.
+  RefusalCause cause = RefusalCause::None;
 };
 
 // Abandons the current operation with the given RunError.

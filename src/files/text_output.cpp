@@ -10,18 +10,25 @@ namespace kestrune {
 
 namespace {
 
-// Writes the transfer block to the file, cutting the old contents first. Returns
-// false when the disk is full: the file took fewer bytes than given, and the rest
+// What a write-out came to: all of the block written, or a full disk (and what the
+// platform knows of why: no space, a file-size limit).
+struct WrittenOut {
+  bool complete = true;
+  RefusalCause why_short = RefusalCause::None;
+};
+
+// Writes the transfer block to the file, cutting the old contents first. Not
+// complete when the disk is full: the file took fewer bytes than given, and the rest
 // of the block is lost. A refused cut or write keeps its mark and its bytes, so that
 // a later write-out (the close at the end of the run) neither leaves old bytes
 // behind nor loses new ones.
-bool write_out(TextChannel& channel) {
+WrittenOut write_out(TextChannel& channel) {
   Platform& platform = channel.file.platform();
   if (channel.pending_truncation) {
     raise_if_failed(FileOperation::Transfer, platform.write(channel.file.get(), {}));
     channel.pending_truncation = false;
   }
-  if (channel.fill == 0) return true;
+  if (channel.fill == 0) return {};
   const std::span<const std::uint8_t> bytes(channel.block.data(), channel.fill);
   const auto written = platform.write(channel.file.get(), bytes);
   if (!written.ok()) {
@@ -33,21 +40,23 @@ bool write_out(TextChannel& channel) {
     raise_for(FileOperation::Transfer, written.status);
   }
   channel.fill = 0;
-  return written.value == bytes.size();
+  if (written.value == bytes.size()) return {};
+  return {false, written.status.cause};
 }
 
 // A full disk closes the channel at once; its number is freed before the error.
-[[noreturn]] void drop_for_disk_full(ChannelTable& channels, int number) {
+[[noreturn]] void drop_for_disk_full(ChannelTable& channels, int number, RefusalCause why) {
   channels.remove(number);
-  raise_run_error(err::kDiskFull);
+  throw RunError{err::kDiskFull, Address::None, why};
 }
 
 // Appends the bytes to the transfer block; a full block is written out when a
 // further byte comes.
 void append(ChannelTable& channels, TextChannel& channel, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (channel.fill == channel.block_size && !write_out(channel)) {
-      drop_for_disk_full(channels, channel.number);
+    if (channel.fill == channel.block_size) {
+      const WrittenOut out = write_out(channel);
+      if (!out.complete) drop_for_disk_full(channels, channel.number, out.why_short);
     }
     const std::size_t n = std::min(channel.block_size - channel.fill, bytes.size());
     std::memcpy(channel.block.data() + channel.fill, bytes.data(), n);
@@ -71,14 +80,14 @@ FileHandle open_output_file(Platform& platform, std::string_view full_name) {
 
 void close_output_channel(ChannelTable& channels, int number) {
   TextChannel& channel = *channels.find(number);
-  bool complete = false;
+  WrittenOut out;
   try {
-    complete = write_out(channel);
+    out = write_out(channel);
   } catch (const RunError&) {
     channels.remove(number);  // a refused write during a close frees the channel
     throw;
   }
-  if (!complete) drop_for_disk_full(channels, number);
+  if (!out.complete) drop_for_disk_full(channels, number, out.why_short);
   Platform& platform = channel.file.platform();
   // A failure here leaves the channel open.
   raise_if_failed(FileOperation::SeekToEnd, platform.seek_to_end(channel.file.get()));

@@ -15,6 +15,11 @@ constexpr std::size_t kGathered = 256 * 1024;
 constexpr std::uint64_t kWrittenHereFirst = 1024 * 1024;
 constexpr std::uint64_t kLargestReserve = 8 * 1024 * 1024;
 
+// A short write: no failure, but what stopped it (a full disk, a file-size limit).
+PlatformStatus short_because(int full_error) {
+  return PlatformStatus{}.because(status_from_errno(full_error).cause);
+}
+
 }  // namespace
 
 PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
@@ -63,7 +68,8 @@ PlatformResult<std::size_t> HostFile::write_at_once(std::span<const std::uint8_t
   const WriteCount written = write_until_full(calls_, fd_, bytes);
   end_ += written.count;
   if (written.error != 0) return {written.count, status_from_errno(written.error)};
-  return {written.count, {}};
+  if (written.full != 0) full_error_ = written.full;
+  return {written.count, written.full != 0 ? short_because(written.full) : PlatformStatus{}};
 }
 
 PlatformStatus HostFile::settle() {
@@ -78,6 +84,7 @@ PlatformStatus HostFile::settle() {
   // The space was reserved, yet a file system can still run out (copy-on-write, a
   // quota): the rest is lost, and the next write or the close says the disk is full.
   disk_full_ = true;
+  if (written.full != 0) full_error_ = written.full;
   return {};
 }
 
@@ -95,6 +102,7 @@ PlatformStatus HostFile::flush() {
   buffer_.clear();
   if (written.error != 0) return status_from_errno(written.error);
   if (!complete) disk_full_ = true;  // as in `settle`
+  if (!complete && written.full != 0) full_error_ = written.full;
   return {};
 }
 
@@ -128,10 +136,11 @@ bool HostFile::reserve_for(std::size_t count) {
 }
 
 PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes) {
-  if (disk_full_) return {0, {}};
+  if (disk_full_) return {0, short_because(full_error_)};
   if (bytes.empty()) {
     const PlatformStatus flushed = flush();
-    if (!flushed.ok() || disk_full_) return {0, flushed};
+    if (disk_full_ && flushed.ok()) return {0, short_because(full_error_)};
+    if (!flushed.ok()) return {0, flushed};
     if (new_file_ && end_ == 0) return {0, {}};  // nothing to cut
     if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return {0, status_from_errno(errno)};
     reserved_ = std::min(reserved_, end_);
@@ -140,7 +149,8 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
   if (gathering_ && !reserve_for(bytes.size())) {
     gathering_ = false;  // from here on each piece is written at once
     const PlatformStatus flushed = flush();
-    if (!flushed.ok() || disk_full_) return {0, flushed};
+    if (disk_full_ && flushed.ok()) return {0, short_because(full_error_)};
+    if (!flushed.ok()) return {0, flushed};
   }
   if (!gathering_) {
     const auto written = write_at_once(bytes);
@@ -149,7 +159,8 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
   }
   if (buffer_.size() + bytes.size() > kGathered) {
     const PlatformStatus handed = write_behind();
-    if (!handed.ok() || disk_full_) return {0, handed};
+    if (disk_full_ && handed.ok()) return {0, short_because(full_error_)};
+    if (!handed.ok()) return {0, handed};
   }
   last_byte_ = bytes.back();
   if (buffer_.capacity() < kGathered) buffer_.reserve(kGathered);
@@ -162,7 +173,7 @@ PlatformStatus HostFile::finish_writing() {
   const PlatformStatus flushed = flush();
   behind_.reset();  // the thread's work is done
   if (!flushed.ok()) return flushed;
-  if (disk_full_) return status_from_errno(ENOSPC);
+  if (disk_full_) return status_from_errno(full_error_);
   // The file takes a name only if it holds exactly what was written to it; it is cut
   // only where it holds more (a file system may refuse to cut a file to its own size).
   struct stat st {};

@@ -6,6 +6,7 @@
 // behind, on a thread of their own (host/write_behind.h).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -120,7 +121,8 @@ class HostFile {
   bool gathering_ = true;  // false once a reservation failed: pieces go at once
   // A reservation that failed part-way may have grown the file beyond reserved_.
   bool may_have_grown_ = false;
-  bool disk_full_ = false;  // a write took fewer bytes than it was given
+  bool disk_full_ = false;   // a write took fewer bytes than it was given
+  int full_error_ = ENOSPC;  // why: the errno that stopped it (ENOSPC, EDQUOT, EFBIG)
 };
 
 }  // namespace kestrune

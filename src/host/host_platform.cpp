@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "host/refusal_causes.h"
 #include "platform/bytes.h"
 #include "posix/errno_table.h"
 
@@ -68,7 +69,8 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
   }
   if (!lock_shared_file(calls_, fd, F_RDLCK)) {
     calls_.close(fd);
-    return {kNoHandle, failed(FailureKind::SharingViolation)};
+    return {kNoHandle,
+            failed(FailureKind::SharingViolation).because(RefusalCause::LockedElsewhere)};
   }
   open_.emplace(fd, OpenFile(HostFile(calls_, fd)));
   return {fd, {}};
@@ -90,9 +92,11 @@ PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, New
                                                 std::optional<FileAttributes>& keeps) {
   const std::string path = file.folder + "/" + existing.name;
   struct stat st {};
-  if (existing.type != EntryType::RegularFile || calls_.stat(path.c_str(), &st) != 0 ||
-      (st.st_mode & S_IWUSR) == 0) {
+  if (existing.type != EntryType::RegularFile || calls_.stat(path.c_str(), &st) != 0) {
     return failed(FailureKind::AccessDenied);
+  }
+  if ((st.st_mode & S_IWUSR) == 0) {
+    return failed(FailureKind::AccessDenied).because(RefusalCause::FileReadOnly);
   }
   file.name = existing.name;
   file.replaces = true;
@@ -106,7 +110,7 @@ PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, New
   if (!lock_shared_file(calls_, file.guard, F_WRLCK)) {
     calls_.close(file.guard);
     file.guard = -1;
-    return failed(FailureKind::SharingViolation);
+    return failed(FailureKind::SharingViolation).because(RefusalCause::LockedElsewhere);
   }
   keeps = attributes_of(calls_, file.guard);
   return {};
@@ -166,7 +170,7 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
   const auto made = new_files_.make_in(where.folder, file->temporary);
   if (!made.ok()) {
     new_files_.release(kNoHandle, *file);
-    return {kNoHandle, made.status};
+    return {kNoHandle, explain_refusal(calls_, made.status, where.folder)};
   }
   const int fd = made.value;
   if (keeps && !give_attributes(calls_, fd, *keeps)) owners_kept_ = false;
@@ -261,6 +265,7 @@ PlatformStatus HostPlatform::close(FileHandle h) {
     } else if (status.ok()) {
       status = new_files_.give_name(h, file);
     }
+    status = explain_refusal(calls_, status, file.folder, file.name);
     if (status.ok()) note_named(file);
   }
   if (open->writing) new_files_.release(h, *open->writing);

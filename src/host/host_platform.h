@@ -82,6 +82,7 @@ class HostPlatform : public Platform, public HostView {
   std::optional<std::string> board_name_of_folder(std::string_view host_path) override {
     return drives_.board_name_of_folder(host_path);
   }
+  std::string folder_access(std::string_view full_name) override;
 
   // For a check that changes nothing: a crashed run's leftover temporary files stay.
   void leave_leftovers() { names_.leave_leftovers(); }

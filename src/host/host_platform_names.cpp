@@ -5,6 +5,7 @@
 
 #include "host/dos_wildcard.h"
 #include "host/host_platform.h"
+#include "host/refusal_causes.h"
 #include "platform/bytes.h"
 #include "posix/errno_table.h"
 
@@ -30,10 +31,13 @@ PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
   if (where.existing.empty()) return PlatformStatus::failed(FailureKind::FileNotFound);
   names_.note_seen(where.key, where.existing);  // a file created there later keeps its case
   const std::string path = where.path();
-  if (where.type == EntryType::Directory || !owner_may_write(calls_, path)) {
-    return PlatformStatus::failed(FailureKind::AccessDenied);
+  if (where.type == EntryType::Directory) return PlatformStatus::failed(FailureKind::AccessDenied);
+  if (!owner_may_write(calls_, path)) {
+    return PlatformStatus::failed(FailureKind::AccessDenied).because(RefusalCause::FileReadOnly);
   }
-  if (calls_.unlink(path.c_str()) != 0) return status_from_errno(errno);
+  if (calls_.unlink(path.c_str()) != 0) {
+    return explain_refusal(calls_, status_from_errno(errno), where.folder);
+  }
   names_.note_removed(where.folder, where.existing);
   changed_folders_.insert(where.folder);
   return {};
@@ -68,7 +72,7 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
   const std::string new_path = to.folder + "/" + name;
   switch (away_.take_away(from.key, to.key, from.path(), new_path, to.folder)) {
     case ListingsAway::Taken::Refused:
-      return rename_status_from_errno(errno);
+      return explain_refusal(calls_, rename_status_from_errno(errno), to.folder, name);
     case ListingsAway::Taken::Linked:
       names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
       changed_folders_.insert(to.folder);
@@ -84,7 +88,7 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
 PlatformStatus HostPlatform::move(const HostName& from, const HostName& to,
                                   const std::string& name) {
   const PlatformStatus moved = new_files_.move_noreplace(from.path(), to.folder + "/" + name);
-  if (!moved.ok()) return moved;
+  if (!moved.ok()) return explain_refusal(calls_, moved, to.folder, name);
   names_.note_removed(from.folder, from.existing);
   names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
   names_.note_seen(to.key, name);
@@ -224,6 +228,11 @@ PlatformResult<std::uint8_t> HostPlatform::attributes(std::string_view full_name
       break;
   }
   return {owner_may_write(calls_, where.path()) ? kArchiveAttribute : kReadOnlyAttribute, {}};
+}
+
+std::string HostPlatform::folder_access(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  return resolved.ok() ? folder_access_words(calls_, resolved.value.folder) : std::string();
 }
 
 }  // namespace kestrune

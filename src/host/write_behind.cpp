@@ -15,6 +15,7 @@ WriteCount write_until_full(const HostCalls& calls, int fd, std::span<const std:
     if (n > 0) {
       written.count += static_cast<std::size_t>(n);
     } else if (n == 0 || disk_is_full(errno)) {
+      if (n < 0) written.full = errno;
       break;  // the disk is full: the count is short
     } else {
       written.error = errno;

@@ -17,10 +17,12 @@
 namespace kestrune {
 
 // What a write of some bytes came to: how many reached the file, and the errno that
-// stopped it (0 where the disk took them all, or was full: then `count` is short).
+// stopped it (0 where the disk took them all, or was full: then `count` is short, and
+// `full` the errno that said so, where one did).
 struct WriteCount {
   std::size_t count = 0;
   int error = 0;
+  int full = 0;
 };
 // Writes the bytes as far as the disk takes them.
 WriteCount write_until_full(const HostCalls& calls, int fd, std::span<const std::uint8_t> bytes);

@@ -40,6 +40,20 @@ enum class DeviceFault : std::uint8_t {
   GeneralFailure,
 };
 
+// What the host knows of why it refused, for the operator's words. It changes no
+// RunError but that a full disk is one whichever call meets it; a short write (no
+// failure) may carry it too.
+enum class RefusalCause : std::uint8_t {
+  None,
+  FolderNotWritable,  // the running user may not write to (or search) the folder
+  FileReadOnly,       // the file's owner-write bit is clear
+  ReadOnlyMount,      // the file system is mounted read-only
+  LockedElsewhere,    // another process holds a lock on the file
+  DiskFull,           // no free space, inode or quota left (ENOSPC, EDQUOT)
+  FileTooLarge,       // the process's file-size limit (EFBIG: ulimit -f)
+  BrokenLink,         // the name is a symbolic link that leads nowhere
+};
+
 struct PlatformStatus {
   FailureKind kind = FailureKind::None;
   DeviceFault fault = DeviceFault::None;
@@ -47,6 +61,7 @@ struct PlatformStatus {
   // (another program wrote to it or put another file under its name): the new one
   // was not named, and is to be made again from the file as it stands now.
   bool changed_meanwhile = false;
+  RefusalCause cause = RefusalCause::None;
 
   bool ok() const {
     return kind == FailureKind::None && fault == DeviceFault::None && !changed_meanwhile;
@@ -57,6 +72,11 @@ struct PlatformStatus {
   static PlatformStatus failed(FailureKind k) { return {k, DeviceFault::None}; }
   static PlatformStatus critical(DeviceFault f) { return {FailureKind::None, f}; }
   static PlatformStatus changed() { return {FailureKind::None, DeviceFault::None, true}; }
+  PlatformStatus because(RefusalCause why) const {
+    PlatformStatus status = *this;
+    status.cause = why;
+    return status;
+  }
 };
 
 template <class T>

@@ -15,6 +15,10 @@ constexpr PlatformStatus failed(K kind) {
 constexpr PlatformStatus fault(F device_fault) {
   return {K::None, device_fault};
 }
+constexpr PlatformStatus because(PlatformStatus status, RefusalCause cause) {
+  status.cause = cause;
+  return status;
+}
 
 const std::array<ErrnoRow, 29> kErrnoTable{{
     {ENOENT, "ENOENT", failed(K::FileNotFound), kFolderMissing},
@@ -33,15 +37,15 @@ const std::array<ErrnoRow, 29> kErrnoTable{{
      kNoUnnamedFiles | kNoHardLinks | kNoExchange | kNoReservation},
     {ENOSYS, "ENOSYS", failed(K::AccessDenied), kNoNoReplaceRename | kNoHardLinks | kNoExchange},
     {EMLINK, "EMLINK", failed(K::AccessDenied), kNoHardLinks},
-    {EFBIG, "EFBIG", failed(K::AccessDenied), kDiskFull},
+    {EFBIG, "EFBIG", because(failed(K::AccessDenied), RefusalCause::FileTooLarge), kDiskFull},
     {EINTR, "EINTR", failed(K::AccessDenied), kInterrupted},
     {EXDEV, "EXDEV", failed(K::NotSameDevice), 0},
     {EBUSY, "EBUSY", failed(K::SharingViolation), 0},
     {ETXTBSY, "ETXTBSY", failed(K::SharingViolation), 0},
     {EAGAIN, "EAGAIN", failed(K::LockViolation), kHeldElsewhere},
-    {ENOSPC, "ENOSPC", failed(K::NoDirectoryEntry), kDiskFull},
-    {EDQUOT, "EDQUOT", failed(K::NoDirectoryEntry), kDiskFull},
-    {EROFS, "EROFS", fault(F::WriteProtected), 0},
+    {ENOSPC, "ENOSPC", because(failed(K::NoDirectoryEntry), RefusalCause::DiskFull), kDiskFull},
+    {EDQUOT, "EDQUOT", because(failed(K::NoDirectoryEntry), RefusalCause::DiskFull), kDiskFull},
+    {EROFS, "EROFS", because(fault(F::WriteProtected), RefusalCause::ReadOnlyMount), 0},
     {ENOMEDIUM, "ENOMEDIUM", fault(F::DriveNotReady), 0},
     {EMEDIUMTYPE, "EMEDIUMTYPE", fault(F::UnknownMedium), 0},
     {ENXIO, "ENXIO", fault(F::UnknownUnit), 0},

@@ -37,10 +37,15 @@ bool give_attributes(const HostCalls& calls, int fd, const FileAttributes& attri
                              calls.fchown(fd, static_cast<uid_t>(-1), attributes.group) == 0;
     kept = st.st_uid == attributes.owner && group_given;
   }
-  // After the owner: a change of owner takes the setuid and setgid bits away.
-  calls.fchmod(fd, attributes.mode);
+  // After the owner: a change of owner takes the setuid and setgid bits away. A new
+  // file is never read-only: its owner may always write it, so that the next run may
+  // delete it once it is the backup.
+  const mode_t mode = attributes.mode | S_IWUSR;
+  calls.fchmod(fd, mode);
   if (!attributes.acl.empty()) {
     calls.set_file_xattr(fd, kAccessAcl, attributes.acl.data(), attributes.acl.size());
+    // The ACL holds the owner's bits too: the owner's write bit is given again.
+    if ((attributes.mode & S_IWUSR) == 0) calls.fchmod(fd, mode);
   }
   return kept;
 }

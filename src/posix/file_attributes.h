@@ -1,6 +1,6 @@
 // What a new listing keeps of the one it replaces: the owner, the group, the
-// permission bits and the access ACL, so that the board's other programs (an upload
-// processor running as its own user) can go on writing to it.
+// permission bits (never the read-only one) and the access ACL, so that the board's
+// other programs (an upload processor running as its own user) can go on writing to it.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +24,7 @@ std::optional<FileAttributes> attributes_of(const HostCalls& calls, int fd);
 
 // Gives the open new file the attributes, as far as the run may: only root or the
 // owner may give a file an owner and group; a file system without ACLs keeps none.
+// The owner-write bit is always given: a new file is never read-only.
 // False where the owner or the group could not be given.
 bool give_attributes(const HostCalls& calls, int fd, const FileAttributes& attributes);
 

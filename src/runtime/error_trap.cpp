@@ -5,7 +5,7 @@ namespace kestrune {
 void ErrorTrap::clear_error_trap() {
   handler_ = nullptr;
   if (!handling_) return;
-  throw ReportAndEnd{RunError{current_error_, error_address_}};
+  throw ReportAndEnd{RunError{current_error_, error_address_, error_cause_}};
 }
 
 void ErrorTrap::resume_next() {
@@ -24,6 +24,7 @@ void ErrorTrap::dispatch(const RunError& error) {
   current_error_ = error.code;
   if (handler_ != nullptr && !handling_ && !ending_ && is_numbered(error.code)) {
     error_address_ = error.address;
+    error_cause_ = error.cause;
     handling_ = true;
     try {
       handler_(*this);

@@ -43,6 +43,7 @@ class ErrorTrap {
   bool ending_ = false;
   std::uint16_t current_error_ = 0;
   Address error_address_ = Address::None;
+  RefusalCause error_cause_ = RefusalCause::None;
 };
 
 // Performs one step of the run: a RunError it raises (or a lack of memory, which

@@ -107,5 +107,46 @@ TEST(Diagnostics, TheLineNamesTheFileItsHostPathTheRemedyAndTheDriveWhereItMatte
   EXPECT_TRUE(looked_up.empty());
 }
 
+// Where the host told why it refused, the line names that cause and its remedy, in
+// place of the words that guess among several.
+TEST(Diagnostics, ACauseTheHostToldIsNamedAsWhatItIs) {
+  const AreaNames area{"c:\\area\\", "c:\\area\\files.bak", "c:\\area\\files.bbs"};
+  RefusalFacts facts;
+  facts.folder_access =
+      "the user bbs running kestrune may not write to /srv/bbs/area (owner root, mode 0755, "
+      "drwxr-xr-x)";
+  facts.read_only = {"/srv/bbs/area/files.bak", "/srv/bbs/area/my files.bbs"};
+  struct Row {
+    RunError error;
+    std::string words;
+  };
+  const std::vector<Row> rows = {
+      {{err::kPermissionDenied, at::RenameListing, RefusalCause::FolderNotWritable},
+       facts.folder_access + ": give that user write permission on the folder"},
+      {{err::kPathFileAccessError, at::DeleteBackup, RefusalCause::FileReadOnly},
+       "files.bak is read-only (its owner-write bit is clear), and a run never deletes a "
+       "read-only backup: make it writable: chmod u+w /srv/bbs/area/files.bak "
+       "'/srv/bbs/area/my files.bbs', or move files.bak away"},
+      {{err::kPermissionDenied, at::RenameListing, RefusalCause::ReadOnlyMount},
+       "the file system that holds it is mounted read-only"},
+      {{err::kPermissionDenied, at::OpenBackup, RefusalCause::LockedElsewhere},
+       "another process holds a lock on the file (fcntl)"},
+      {{err::kDiskFull, at::OpenListing, RefusalCause::DiskFull},
+       "the disk is full (no free space or no free inode"},
+      {{err::kDiskFull, at::WriterWriteEntry, RefusalCause::FileTooLarge},
+       "the file reached the file-size limit of this process (ulimit -f"},
+      {{err::kFileAlreadyExists, at::DeleteBackup, RefusalCause::BrokenLink},
+       "c:\\area\\files.bbs is a symbolic link that leads nowhere"},
+  };
+  for (const Row& row : rows) {
+    const std::string words = what_to_do(row.error, &area, facts);
+    EXPECT_TRUE(words.starts_with(row.words)) << words;
+    EXPECT_EQ(words.find("another program holds the file locked"), std::string::npos);
+  }
+  // Without a cause the words stay those of the RunError.
+  EXPECT_EQ(what_to_do({err::kPermissionDenied, at::RenameListing}, &area, facts),
+            "another program holds the file locked, or the disk is write-protected");
+}
+
 }  // namespace
 }  // namespace kestrune

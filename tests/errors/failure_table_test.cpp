@@ -3,6 +3,8 @@
 // the table's one test: the tests of each operation check only which column it uses.
 #include "errors/failure_table.h"
 
+#include "errors/run_error.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -57,6 +59,42 @@ TEST(FailureTable, MatchesTheTableOfTheHostMappingPage) {
   }
   EXPECT_EQ(header.size(), columns.size() + 1) << "every operation has its column";
   EXPECT_EQ(rows_seen, rows.size()) << "every failure has its row";
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// A refusal the host knows to be a full disk or a file-size limit is Disk full in every
+// operation that fails, whatever failure kind it came as; a further match keeps its column.
+TEST(FailureTable, AFullDiskIsDiskFullWhicheverCallMeetsIt) {
+  const std::vector<FileOperation> failing = {
+      FileOperation::Search,       FileOperation::Delete,        FileOperation::Rename,
+      FileOperation::OpenForInput, FileOperation::OpenForOutput, FileOperation::Transfer,
+      FileOperation::SeekToEnd};
+  for (const RefusalCause cause : {RefusalCause::DiskFull, RefusalCause::FileTooLarge}) {
+    for (const auto& failure : test::every_platform_failure()) {
+      if (failure.status.fault != DeviceFault::None) continue;
+      SCOPED_TRACE(failure.name);
+      const PlatformStatus status = failure.status.because(cause);
+      for (const FileOperation operation : failing)
+        EXPECT_EQ(run_error_for(operation, status), err::kDiskFull);
+      EXPECT_EQ(run_error_for(FileOperation::Match, status),
+                run_error_for(FileOperation::Match, failure.status));
+    }
+  }
+  // Creating the new listing on a disk without a free inode: not "Too many files".
+  const PlatformStatus no_inode = PlatformStatus::failed(FailureKind::NoDirectoryEntry);
+  EXPECT_EQ(run_error_for(FileOperation::OpenForOutput, no_inode), err::kTooManyFiles);
+  EXPECT_EQ(run_error_for(FileOperation::OpenForOutput, no_inode.because(RefusalCause::DiskFull)),
+            err::kDiskFull);
+  // Other causes only name the refusal: its RunError stays.
+  EXPECT_EQ(
+      run_error_for(FileOperation::Rename, PlatformStatus::critical(DeviceFault::WriteProtected)
+                                               .because(RefusalCause::FolderNotWritable)),
+      err::kPermissionDenied);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -145,6 +146,24 @@ TEST(ErrnoTable, MatchesTheTableOfTheHostMappingPage) {
       EXPECT_EQ(question.asks(e), on_page) << words << ", errno " << e;
     }
   }
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// The errnos that tell their cause by themselves carry it; the others leave it to the
+// call that meets them.
+TEST(ErrnoTable, FullDisksLimitsAndReadOnlyMountsCarryTheirCause) {
+  EXPECT_EQ(status_from_errno(ENOSPC).cause, RefusalCause::DiskFull);
+  EXPECT_EQ(status_from_errno(EDQUOT).cause, RefusalCause::DiskFull);
+  EXPECT_EQ(status_from_errno(EFBIG).cause, RefusalCause::FileTooLarge);
+  EXPECT_EQ(status_from_errno(EROFS).cause, RefusalCause::ReadOnlyMount);
+  EXPECT_EQ(rename_status_from_errno(EROFS).cause, RefusalCause::ReadOnlyMount);
+  for (const int e : {EACCES, EPERM, EAGAIN, ENOENT, EIO})
+    EXPECT_EQ(status_from_errno(e).cause, RefusalCause::None) << e;
 }
 
 }  // namespace

@@ -83,6 +83,31 @@ TEST(FileAttributes, ANewFileTakesTheModeOwnerGroupAndAclOfTheOldOne) {
   }
 }
 
+// A new file is never read-only: the owner's write bit is given, with an ACL too (whose
+// owner entry holds the same bits); the other bits stay.
+TEST(FileAttributes, ANewFileIsNeverReadOnly) {
+  TempFolder folder;
+  const HostCalls calls(posix_system_calls());
+  for (const bool with_acl : {false, true}) {
+    SCOPED_TRACE(with_acl ? "with an ACL" : "without an ACL");
+    OpenedFile old_file(folder, with_acl ? "acl.bak" : "files.bak");
+    const std::string acl = acl_with_a_named_user();
+    if (with_acl &&
+        fsetxattr(old_file.fd, "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      std::printf("no ACLs on this file system\n");
+      continue;
+    }
+    ASSERT_EQ(fchmod(old_file.fd, 0444), 0);
+    const auto attributes = attributes_of(calls, old_file.fd);
+    ASSERT_TRUE(attributes.has_value());
+    OpenedFile new_file(folder, with_acl ? "acl.bbs" : "files.bbs");
+    give_attributes(calls, new_file.fd, *attributes);
+    struct stat st {};
+    ASSERT_EQ(fstat(new_file.fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+  }
+}
+
 TEST(FileAttributes, AnOwnerThatMayNotBeGivenIsSaid) {
   TempFolder folder;
   const HostCalls calls(posix_system_calls());

@@ -1,0 +1,67 @@
+#include "host/refusal_causes.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace kestrune {
+
+namespace {
+
+bool refused(const PlatformStatus& status) {
+  return status.kind == FailureKind::AccessDenied || status.fault == DeviceFault::WriteProtected;
+}
+
+// A user's name, or its number where it has none.
+std::string user_name(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return entry.pw_name;
+  }
+  return "uid " + std::to_string(uid);
+}
+
+std::string mode_words(mode_t mode) {
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
+  std::string text = std::string(octal) + ", " + (S_ISDIR(mode) ? "d" : "-");
+  const char* letters = "rwxrwxrwx";
+  for (int bit = 0; bit < 9; ++bit)
+    text += (mode & (0400 >> bit)) != 0 ? letters[bit] : '-';
+  return text;
+}
+
+}  // namespace
+
+PlatformStatus explain_refusal(const HostCalls& calls, PlatformStatus status,
+                               const std::string& folder, const std::string& name) {
+  if (status.cause != RefusalCause::None || !refused(status)) return status;
+  if (calls.may_write(folder.c_str()) != 0 && errno == EACCES) {
+    return status.because(RefusalCause::FolderNotWritable);
+  }
+  if (!name.empty()) {
+    const std::string path = folder + "/" + name;
+    struct stat link {};
+    struct stat led_to {};
+    if (calls.link_stat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        calls.stat(path.c_str(), &led_to) != 0) {
+      return status.because(RefusalCause::BrokenLink);
+    }
+  }
+  return status;
+}
+
+std::string folder_access_words(const HostCalls& calls, const std::string& folder) {
+  struct stat st {};
+  if (calls.stat(folder.c_str(), &st) != 0) return {};
+  return "the user " + user_name(geteuid()) + " running kestrune may not write to " + folder +
+         " (owner " + user_name(st.st_uid) + ", mode " + mode_words(st.st_mode) + ")";
+}
+
+}  // namespace kestrune
