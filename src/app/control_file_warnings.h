@@ -1,6 +1,6 @@
 // Warnings about the control file: the pitfalls of a file saved by a Unix editor, and
 // items that cannot name an area as the operator meant. Each names the remedy; the
-// run itself reads the file as it always did.
+// run itself reads the file by its own rules all the same.
 #pragma once
 
 #include <cstddef>

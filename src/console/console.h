@@ -16,16 +16,16 @@ inline constexpr int kScreenHeight = 25;
 class Console {
  public:
   virtual ~Console() = default;
-  // Writes the text, on the next row when it does not fit on this one (the fit rule),
-  // then a newline when `line_end` is set.
+  /// Writes the text, on the next row when it does not fit on this one (the fit rule),
+  /// then a newline when `line_end` is set.
   virtual void write_text(std::string_view text, bool line_end) = 0;
-  // Blanks the screen and puts the cursor at row 1, column 1.
+  /// Blanks the screen and puts the cursor at row 1, column 1.
   virtual void clear_screen() = 0;
-  // Raises 5 "Illegal function call" outside the screen; the cursor stays.
+  /// Raises 5 "Illegal function call" outside the screen; the cursor stays.
   virtual void move_cursor(int row, int column) = 0;
-  // Direct console output for the error report: the bytes as they are.
+  /// Direct console output for the error report: the bytes as they are.
   virtual void direct_output(std::string_view bytes) = 0;
-  // End of the run: blanks the last row and shows the cursor again.
+  /// End of the run: blanks the last row and shows the cursor again.
   virtual void finish() = 0;
 };
 

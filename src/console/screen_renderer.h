@@ -8,7 +8,7 @@ namespace kestrune {
 class ScreenRenderer {
  public:
   virtual ~ScreenRenderer() = default;
-  // Shows the grid as it stands; `final`, at the end of the run, shows the cursor again.
+  /// Shows the grid as it stands; `final`, at the end of the run, shows the cursor again.
   virtual void show(const ConsoleGrid& grid, bool final) = 0;
 };
 

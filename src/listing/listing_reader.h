@@ -14,6 +14,7 @@ struct Runtime;
 class PassThroughLines {
  public:
   virtual ~PassThroughLines() = default;
+  /// One line as it stood in the listing, without its line end.
   virtual void write_line(std::string_view line) = 0;
 };
 

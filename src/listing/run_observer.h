@@ -21,12 +21,12 @@ struct AreaNames {
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
-  // An item of the control file was read; `first` for the file's first item.
+  /// An item of the control file was read; `first` for the file's first item.
   virtual void item_read(const std::string& /*item*/, bool /*first*/) {}
-  // The area's new listing is written and closed.
+  /// The area's new listing is written and closed.
   virtual void area_sorted(const AreaNames& /*area*/, const ListingCounts& /*counts*/) {}
-  // The run ended with the report of `error`, in `area` or (null) outside one;
-  // `explained`: the run has told the operator why and what to do itself.
+  /// The run ended with the report of `error`, in `area` or (null) outside one;
+  /// `explained`: the run has told the operator why and what to do itself.
   virtual void ended_with_report(const RunError& /*error*/, const AreaNames* /*area*/,
                                  bool /*explained*/) {}
 };

@@ -14,9 +14,9 @@ namespace kestrune {
 
 class LargeMemory {
  public:
-  // Throws std::bad_alloc when the memory cannot be had.
+  /// Throws std::bad_alloc when the memory cannot be had.
   virtual void* allocate(std::size_t bytes) = 0;
-  // Gives back a block of allocate, with the size it was asked for.
+  /// Gives back a block of allocate, with the size it was asked for.
   virtual void release(void* block, std::size_t bytes) noexcept = 0;
 
  protected:

@@ -121,6 +121,8 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
+  // The MS-DOS services: files, names, searches, drives.
+
   /// ReadOnly: the existing file, to read from its start. WriteOnly: a new empty file
   /// that takes the name, with everything written to it, only at `close`; until then
   /// the name keeps what it had. FileNotFound when the name does not exist. The name
@@ -131,29 +133,9 @@ class Platform {
   virtual PlatformResult<FileHandle> create_file(std::string_view full_name) = 0;
   /// Up to `into.size()` bytes from the current position; 0 at the end of the file.
   virtual PlatformResult<std::size_t> read(FileHandle h, std::span<std::uint8_t> into) = 0;
-  /// The rest of a file opened for reading, from the current position to its end as
-  /// it stands, in memory that stays readable until the handle is closed; later reads
-  /// go on from that end. After it lie what was appended to the file since, if
-  /// anything, then at least 16 zero bytes. Empty where the platform does not lay the
-  /// file in memory: the caller reads it instead.
-  virtual PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle) { return {}; }
   /// The count written; fewer than given means the disk is full. An empty write cuts
   /// the file at the current position.
   virtual PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) = 0;
-  /// The most bytes that one `write` to a file opened for writing may hand over with
-  /// the outcome of handing them over in pieces of 512: where the platform gathers the
-  /// pieces anyway, and on a full disk takes as many bytes of a larger piece as the
-  /// pieces of 512 would have reached. 512 where it does not.
-  virtual std::size_t largest_write(FileHandle) { return 512; }
-  /// Advice on a file opened for writing: its bytes are about to be gathered from far
-  /// apart, slowly against their writing, so the platform may write its large
-  /// buffers while the next ones are gathered. Changes nothing but the speed.
-  virtual void expect_slow_gathering(FileHandle) {}
-  /// Whether the file open for reading, renamed away from a name by rename_file, has
-  /// changed since it was opened: another program wrote to it, cut it short, opened
-  /// it to write, or put another file under that name. What was read of it is then
-  /// to be read again.
-  virtual bool changed_since_opened(FileHandle) { return false; }
   /// Moves to the end of the file and gives that position.
   virtual PlatformResult<std::uint64_t> seek_to_end(FileHandle h) = 0;
   /// Frees the handle; a file opened for writing is on the disk, complete, and takes
@@ -180,27 +162,6 @@ class Platform {
   /// in one step (the host) may leave the old name bearing the file too, until a new
   /// file opened under it is closed or rename_back is called.
   virtual PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) = 0;
-  /// Undoes rename_file(listing, backup): the file bears the listing's name again, and
-  /// the backup's name is gone. Where this run renamed nothing to the backup's name
-  /// (there was no listing), the backup is renamed to the listing's name, never over
-  /// another file.
-  virtual PlatformStatus rename_back(std::string_view backup, std::string_view listing) = 0;
-  /// Whether the first name shows what deleting the second would take: it is a
-  /// symbolic link to the second one's file, or a mount point, whose file is not the
-  /// folder's own. A second name of one file (a hard link) is no such name.
-  virtual PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) = 0;
-  /// Holds the folder of the name against other runs (of this board or another that
-  /// names the same folder) until the next hold or let_folder_go, waiting a while
-  /// where another run holds it: a sharing violation when it is not let go. Where the
-  /// file system has no locks, nothing is held.
-  virtual PlatformStatus hold_folder(std::string_view) { return {}; }
-  virtual void let_folder_go() {}
-  /// The names of the host files that the name could mean, where more than one differ
-  /// only in letter case (which DOS never had); empty where it means one file or none.
-  virtual PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) = 0;
-  /// Whether every file closed so far took the owner and group of the file it
-  /// replaced; only root or that owner may give them.
-  virtual bool owners_kept() = 0;
   /// The first ordinary file matching the pattern's last component, upper case as name
   /// part, dot and extension; never hidden or system files or folders.
   virtual PlatformResult<std::string> find_first(std::string_view pattern,
@@ -219,7 +180,57 @@ class Platform {
   virtual bool is_console(StandardStream stream) = 0;
   /// The MS-DOS version the platform stands for.
   virtual DosVersion version() = 0;
-  // Where the large tables of a listing take their memory from.
+
+  // The host's answers for an unattended run: whether another program changed the
+  // listing meanwhile, how to undo a rename, what a name really shows, and holds
+  // against other runs. A platform without such programs keeps the defaults.
+
+  /// Whether the file open for reading, renamed away from a name by rename_file, has
+  /// changed since it was opened: another program wrote to it, cut it short, opened
+  /// it to write, or put another file under that name. What was read of it is then
+  /// to be read again.
+  virtual bool changed_since_opened(FileHandle) { return false; }
+  /// Undoes rename_file(listing, backup): the file bears the listing's name again, and
+  /// the backup's name is gone. Where this run renamed nothing to the backup's name
+  /// (there was no listing), the backup is renamed to the listing's name, never over
+  /// another file.
+  virtual PlatformStatus rename_back(std::string_view backup, std::string_view listing) = 0;
+  /// Whether the first name shows what deleting the second would take: it is a
+  /// symbolic link to the second one's file, or a mount point, whose file is not the
+  /// folder's own. A second name of one file (a hard link) is no such name.
+  virtual PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) = 0;
+  /// Holds the folder of the name against other runs (of this board or another that
+  /// names the same folder) until the next hold or let_folder_go, waiting a while
+  /// where another run holds it: a sharing violation when it is not let go. Where the
+  /// file system has no locks, nothing is held.
+  virtual PlatformStatus hold_folder(std::string_view) { return {}; }
+  /// Lets the folder held by hold_folder go.
+  virtual void let_folder_go() {}
+  /// The names of the host files that the name could mean, where more than one differ
+  /// only in letter case (which DOS never had); empty where it means one file or none.
+  virtual PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) = 0;
+  /// Whether every file closed so far took the owner and group of the file it
+  /// replaced; only root or that owner may give them.
+  virtual bool owners_kept() = 0;
+
+  // Speed: advice and ways to do the same work faster. They change no outcome.
+
+  /// The rest of a file opened for reading, from the current position to its end as
+  /// it stands, in memory that stays readable until the handle is closed; later reads
+  /// go on from that end. After it lie what was appended to the file since, if
+  /// anything, then at least 16 zero bytes. Empty where the platform does not lay the
+  /// file in memory: the caller reads it instead.
+  virtual PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle) { return {}; }
+  /// The most bytes that one `write` to a file opened for writing may hand over with
+  /// the outcome of handing them over in pieces of 512: where the platform gathers the
+  /// pieces anyway, and on a full disk takes as many bytes of a larger piece as the
+  /// pieces of 512 would have reached. 512 where it does not.
+  virtual std::size_t largest_write(FileHandle) { return 512; }
+  /// Advice on a file opened for writing: its bytes are about to be gathered from far
+  /// apart, slowly against their writing, so the platform may write its large
+  /// buffers while the next ones are gathered. Changes nothing but the speed.
+  virtual void expect_slow_gathering(FileHandle) {}
+  /// Where the large tables of a listing take their memory from.
   virtual LargeMemory& large_memory() { return heap_memory(); }
 };
 

@@ -1,5 +1,5 @@
 // RunSettings: the choices an operator can make for one run (the defaults are the
-// run as it always was), and how a run ended.
+// run without options), and how a run ended.
 #pragma once
 
 #include <cstdint>

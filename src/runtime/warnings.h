@@ -16,12 +16,11 @@ enum class Priority : std::uint8_t { Error = 3, Warning = 4, Info = 6 };
 class Warnings {
  public:
   virtual ~Warnings() = default;
-  // One warning line, without its line end.
-  virtual void warn(std::string_view line) = 0;
-  // A line of any priority: an error after a report, a warning, or information.
-  virtual void note(Priority priority, std::string_view line) {
-    if (priority == Priority::Warning) warn(line);
-  }
+  /// A line of any priority, without its line end: an error after a report, a
+  /// warning, or information.
+  virtual void note(Priority priority, std::string_view line) = 0;
+  // A warning line.
+  void warn(std::string_view line) { note(Priority::Warning, line); }
 };
 
 // Writes each line to standard error, ending in LF: at once, or, while the run draws
@@ -33,7 +32,6 @@ class StandardErrorWarnings final : public Warnings {
  public:
   StandardErrorWarnings(OutputStream& out, bool hold_to_end, bool journal_priorities = false)
       : out_(out), hold_to_end_(hold_to_end), journal_priorities_(journal_priorities) {}
-  void warn(std::string_view line) override { note(Priority::Warning, line); }
   void note(Priority priority, std::string_view line) override;
   // Writes the lines held so far; from now on each is written at once.
   void write_held();

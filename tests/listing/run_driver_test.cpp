@@ -154,7 +154,10 @@ TEST(RunObserver, AnObserverThatFailsChangesNothingOfTheRun) {
 
 class RecordingWarnings : public Warnings {
  public:
-  void warn(std::string_view line) override { lines.emplace_back(line); }
+  // The warnings, as the operator reads them apart from errors and information.
+  void note(Priority priority, std::string_view line) override {
+    if (priority == Priority::Warning) lines.emplace_back(line);
+  }
   std::vector<std::string> lines;
 };
 

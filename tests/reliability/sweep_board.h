@@ -51,7 +51,10 @@ std::string run_in_process(Platform& platform, Warnings* warnings = nullptr);
 // The operator's lines of a run, each without its line end.
 class RecordedWarnings : public Warnings {
  public:
-  void warn(std::string_view line) override { lines.emplace_back(line); }
+  // The warnings, as the operator reads them apart from errors and information.
+  void note(Priority priority, std::string_view line) override {
+    if (priority == Priority::Warning) lines.emplace_back(line);
+  }
   std::vector<std::string> lines;
 };
 
