@@ -24,7 +24,7 @@
 #include "order/rank_shell_sort.h"
 #include "order/worker_pool.h"
 #include "runtime/runtime.h"
-#include "support/console_doubles.h"
+#include "support/doubles/console_doubles.h"
 
 namespace {
 

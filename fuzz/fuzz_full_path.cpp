@@ -6,7 +6,7 @@
 
 #include "errors/run_error.h"
 #include "files/full_path.h"
-#include "support/memory_platform.h"
+#include "support/doubles/memory_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune;

@@ -20,10 +20,10 @@
 #include "platform/bytes.h"
 #include "platform/keyboard.h"
 #include "runtime/runtime.h"
-#include "support/console_doubles.h"
-#include "support/line_rules.h"
-#include "support/memory_platform.h"
-#include "support/reference_shell_sort.h"
+#include "support/doubles/console_doubles.h"
+#include "support/oracles/line_rules.h"
+#include "support/doubles/memory_platform.h"
+#include "support/oracles/reference_shell_sort.h"
 
 namespace {
 using kestrune::upper_ascii;

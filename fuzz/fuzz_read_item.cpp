@@ -12,8 +12,8 @@
 #include "platform/bytes.h"
 #include "platform/keyboard.h"
 #include "runtime/runtime.h"
-#include "support/console_doubles.h"
-#include "support/memory_platform.h"
+#include "support/doubles/console_doubles.h"
+#include "support/doubles/memory_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune;

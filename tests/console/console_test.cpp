@@ -9,8 +9,8 @@
 #include "console/screen_console.h"
 #include "console/stream_console.h"
 #include "errors/run_error.h"
-#include "support/console_doubles.h"
-#include "support/test_support.h"
+#include "support/doubles/console_doubles.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

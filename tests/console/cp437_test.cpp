@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "support/utf8_glyphs.h"
+#include "support/oracles/utf8_glyphs.h"
 
 namespace kestrune {
 namespace {

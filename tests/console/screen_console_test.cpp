@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/console_doubles.h"
-#include "support/console_steps.h"
+#include "support/doubles/console_doubles.h"
+#include "support/oracles/console_steps.h"
 
 namespace kestrune {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "errors/run_error.h"
-#include "support/console_doubles.h"
-#include "support/console_steps.h"
-#include "support/test_support.h"
+#include "support/doubles/console_doubles.h"
+#include "support/oracles/console_steps.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

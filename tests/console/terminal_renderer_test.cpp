@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/console_doubles.h"
-#include "support/utf8_glyphs.h"
+#include "support/doubles/console_doubles.h"
+#include "support/oracles/utf8_glyphs.h"
 
 namespace kestrune {
 namespace {

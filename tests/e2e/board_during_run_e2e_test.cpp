@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/started_run.h"
-#include "support/test_support.h"
+#include "support/fixtures/started_run.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/operator_support.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "app/command_line.h"
 #include "e2e/operator_support.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

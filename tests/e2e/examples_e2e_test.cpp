@@ -10,7 +10,7 @@
 #include <string>
 
 #include "e2e/operator_support.h"
-#include "support/temp_folder.h"
+#include "support/fixtures/temp_folder.h"
 
 namespace kestrune {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "listing/step_addresses.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/small_disk.h"
-#include "support/started_run.h"
-#include "support/test_support.h"
+#include "support/fixtures/small_disk.h"
+#include "support/fixtures/started_run.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

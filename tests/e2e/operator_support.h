@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "support/temp_folder.h"
+#include "support/fixtures/temp_folder.h"
 
 namespace kestrune::test {
 

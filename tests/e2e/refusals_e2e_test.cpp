@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "support/started_run.h"
-#include "support/test_support.h"
+#include "support/fixtures/started_run.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "listing/step_addresses.h"
-#include "support/small_disk.h"
-#include "support/started_run.h"
-#include "support/test_support.h"
+#include "support/fixtures/small_disk.h"
+#include "support/fixtures/started_run.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune::test {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "errors/run_error.h"
-#include "support/faulty_platform.h"
-#include "support/memory_platform.h"
-#include "support/test_support.h"
+#include "support/doubles/faulty_platform.h"
+#include "support/doubles/memory_platform.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/opening_and_closing.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

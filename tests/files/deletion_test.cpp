@@ -12,8 +12,8 @@
 #include "errors/failure_table.h"
 #include "errors/run_error.h"
 #include "files/opening_and_closing.h"
-#include "support/platform_failures.h"
-#include "support/test_support.h"
+#include "support/doubles/platform_failures.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

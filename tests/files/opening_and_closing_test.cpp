@@ -13,8 +13,8 @@
 #include "errors/failure_table.h"
 #include "errors/run_error.h"
 #include "files/text_input.h"
-#include "support/platform_failures.h"
-#include "support/test_support.h"
+#include "support/doubles/platform_failures.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

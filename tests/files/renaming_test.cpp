@@ -13,8 +13,8 @@
 #include "errors/run_error.h"
 #include "files/deletion.h"
 #include "files/opening_and_closing.h"
-#include "support/platform_failures.h"
-#include "support/test_support.h"
+#include "support/doubles/platform_failures.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

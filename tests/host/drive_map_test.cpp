@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "host/host_platform.h"
-#include "support/read_through_platform.h"
-#include "support/temp_folder.h"
+#include "support/fixtures/read_through_platform.h"
+#include "support/fixtures/temp_folder.h"
 
 namespace kestrune {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "support/scripted_system_calls.h"
+#include "support/doubles/system_calls_double.h"
 
 namespace kestrune {
 namespace {

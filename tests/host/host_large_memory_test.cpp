@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "posix/system_calls.h"
-#include "support/large_memory_checks.h"
+#include "support/oracles/large_memory_checks.h"
 
 namespace kestrune {
 namespace {

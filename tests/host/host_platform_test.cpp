@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/read_through_platform.h"
-#include "support/scripted_system_calls.h"
-#include "support/test_support.h"
+#include "support/fixtures/read_through_platform.h"
+#include "support/doubles/system_calls_double.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

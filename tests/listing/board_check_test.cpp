@@ -12,7 +12,7 @@
 
 #include "listing/run_driver.h"
 #include "listing/step_addresses.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

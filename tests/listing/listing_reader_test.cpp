@@ -12,7 +12,7 @@
 #include "files/opening_and_closing.h"
 #include "order/entry_table.h"
 #include "platform/bytes.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

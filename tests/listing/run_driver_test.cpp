@@ -16,7 +16,7 @@
 #include "errors/error_report.h"
 #include "listing/step_addresses.h"
 #include "platform/bytes.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_system_calls.h"
+#include "support/doubles/system_calls_double.h"
 
 namespace kestrune {
 namespace {

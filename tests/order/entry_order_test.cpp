@@ -11,7 +11,7 @@
 
 #include "order/entry_table.h"
 #include "order/sort_key.h"
-#include "support/reference_shell_sort.h"
+#include "support/oracles/reference_shell_sort.h"
 
 namespace kestrune {
 namespace {

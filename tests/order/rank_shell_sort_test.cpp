@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "order/worker_pool.h"
-#include "support/reference_shell_sort.h"
+#include "support/oracles/reference_shell_sort.h"
 
 namespace kestrune {
 namespace {

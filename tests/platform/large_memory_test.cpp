@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "support/large_memory_checks.h"
+#include "support/oracles/large_memory_checks.h"
 
 namespace kestrune {
 namespace {

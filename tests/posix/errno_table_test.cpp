@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/markdown_table.h"
+#include "support/oracles/markdown_table.h"
 
 namespace kestrune {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/temp_folder.h"
+#include "support/fixtures/temp_folder.h"
 
 namespace kestrune {
 namespace {

@@ -14,7 +14,7 @@
 #include "host/host_platform.h"
 #include "posix/system_calls.h"
 #include "reliability/sweep_board.h"
-#include "support/hooked_system_calls.h"
+#include "support/doubles/system_calls_double.h"
 
 namespace kestrune {
 namespace {

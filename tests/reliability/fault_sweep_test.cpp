@@ -12,7 +12,7 @@
 #include "errors/message_table.h"
 #include "host/host_platform.h"
 #include "reliability/sweep_board.h"
-#include "support/faulty_platform.h"
+#include "support/doubles/faulty_platform.h"
 
 namespace kestrune {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reliability/sweep_board.h"
-#include "support/scripted_system_calls.h"
+#include "support/doubles/system_calls_double.h"
 
 namespace kestrune {
 namespace {

@@ -9,8 +9,8 @@
 #include "host/host_platform.h"
 #include "posix/system_calls.h"
 #include "reliability/sweep_board.h"
-#include "support/hooked_system_calls.h"
-#include "support/temp_folder.h"
+#include "support/doubles/system_calls_double.h"
+#include "support/fixtures/temp_folder.h"
 
 namespace kestrune {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "listing/step_addresses.h"
 #include "reliability/sweep_board.h"
-#include "support/scripted_system_calls.h"
-#include "support/test_support.h"
+#include "support/doubles/system_calls_double.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -9,7 +9,7 @@
 #include "listing/run_driver.h"
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
-#include "support/console_doubles.h"
+#include "support/doubles/console_doubles.h"
 
 namespace kestrune::test {
 

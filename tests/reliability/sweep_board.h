@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 #include "runtime/warnings.h"
-#include "support/temp_folder.h"
+#include "support/fixtures/temp_folder.h"
 
 namespace kestrune::test {
 

@@ -12,8 +12,8 @@
 #include "files/opening_and_closing.h"
 #include "files/text_output.h"
 #include "runtime/write_text.h"
-#include "support/platform_failures.h"
-#include "support/test_support.h"
+#include "support/doubles/platform_failures.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/console_doubles.h"
+#include "support/doubles/console_doubles.h"
 
 namespace kestrune {
 namespace {

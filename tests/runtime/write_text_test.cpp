@@ -8,7 +8,7 @@
 
 #include "files/opening_and_closing.h"
 #include "files/text_output.h"
-#include "support/test_support.h"
+#include "support/fixtures/test_support.h"
 
 namespace kestrune {
 namespace {

@@ -1,9 +1,11 @@
-// The host's system calls with a script in front of the real ones: the tests of the
-// host's units make it meet, on demand, what the machine does not give when asked
-// (a full disk, a file system that cannot rename without replacing or hold a file
-// without a name, a lock held elsewhere, a failing flush), and read the order in which
-// a new file is flushed, named and its folder flushed. The calls are plain functions,
-// so their script is one global; each test sets the parts it needs.
+// The one double of the host's system-call table, in two uses: every call told to a
+// hook by its name before it is made (for tests that count the calls of a run, cut
+// the run off at one of them, or make it fail), and a script in front of the real
+// calls that makes the host's units meet, on demand, what the machine does not give
+// when asked (a full disk, a file system that cannot rename without replacing or hold
+// a file without a name, a lock held elsewhere, a failing flush), and reads the order
+// in which a new file is flushed, named and its folder flushed. The scripted calls are
+// plain functions, so their script is one global; each test sets the parts it needs.
 #pragma once
 
 #include <cerrno>
@@ -16,9 +18,26 @@
 
 #include "host/host_platform.h"
 #include "posix/system_calls.h"
-#include "support/temp_folder.h"
+#include "support/fixtures/temp_folder.h"
 
 namespace kestrune::test {
+
+using SystemCallHook = void (*)(std::string_view call);
+
+// Every call of the table passes the hook, then is made for real. One hook at a time.
+SystemCalls hooked_system_calls(SystemCallHook hook);
+
+// The clock of file times a day ahead: no file or folder just written waits for the
+// clock's tick, so that every run of a board makes the same calls. For a table's
+// coarse_clock.
+int clock_a_day_ahead(timespec* now, timespec* tick);
+
+// An errno that the call fails with instead of being made, or 0 to make it.
+using FailingHook = int (*)(std::string_view call);
+// Every call of the table asks the hook whether it fails. One hook at a time.
+SystemCalls failing_system_calls(FailingHook hook);
+
+// The script.
 
 struct Script {
   ssize_t write_limit = -1;  // writes take at most this many bytes in all, then...

@@ -1,4 +1,4 @@
-#include "support/memory_platform.h"
+#include "support/doubles/memory_platform.h"
 
 #include <algorithm>
 

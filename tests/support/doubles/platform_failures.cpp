@@ -1,4 +1,4 @@
-#include "support/platform_failures.h"
+#include "support/doubles/platform_failures.h"
 
 namespace kestrune::test {
 

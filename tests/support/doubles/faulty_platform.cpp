@@ -1,4 +1,4 @@
-#include "support/faulty_platform.h"
+#include "support/doubles/faulty_platform.h"
 
 #include <algorithm>
 

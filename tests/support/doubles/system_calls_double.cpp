@@ -1,4 +1,4 @@
-#include "support/hooked_system_calls.h"
+#include "support/doubles/system_calls_double.h"
 
 #include <cerrno>
 #include <type_traits>
