@@ -54,6 +54,9 @@ struct Script {
   // At the next link: another program moves a file with these bytes over the name
   // linked from, after the run looked the name up (the link meets a file gone).
   std::string moved_over_before_link;
+  // At the next exchange of names: another program moves a file with these bytes over
+  // the name exchanged with, after the run's last look at it.
+  std::string moved_over_before_exchange;
   int lock_errno = 0;                 // set_lock fails with this
   int hold_errno = 0;                 // lock_exclusive (flock) fails with this
   int datasync_errno = 0;             // fdatasync fails with this
@@ -121,6 +124,11 @@ inline int set_lease(int fd, int type) {
 inline int rename_exchange(const char* from, const char* to) {
   g_script.log.push_back("exchange");
   if (g_script.exchange_errno != 0) return fail_with(g_script.exchange_errno);
+  if (!g_script.moved_over_before_exchange.empty()) {
+    const std::string moved = std::string(to) + ".moved";
+    TempFolder::write_path(moved, std::exchange(g_script.moved_over_before_exchange, {}));
+    real().rename_replace(moved.c_str(), to);
+  }
   return real().rename_exchange(from, to);
 }
 inline int may_write(const char* path) {
