@@ -49,7 +49,8 @@ int check_on_host(const CommandLine& line, kestrune::HostPlatform& platform,
   StreamConsole console(no_screen);
   TerminalKeyboard keyboard(kStandardInput);
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
-  return check_and_report(rt, view, line.quiet, standard_output);
+  const CheckRequest request{.quiet = line.quiet, .verbose = line.verbose};
+  return check_and_report(rt, view, request, standard_output, standard_output);
 }
 
 // The exit code of a check or a run that could not start.

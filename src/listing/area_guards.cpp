@@ -73,8 +73,8 @@ class Guards {
         return;
       case NameAlias::SymbolicLink:
         reason_(names_.listing_path + " is a symbolic link to " + names_.backup_path +
-                ", which a run deletes; the area is left as it is: make " +
-                names_.listing_path + " a file of its own (copy the backup to it) and run again");
+                ", which a run deletes; the area is left as it is: make " + names_.listing_path +
+                " a file of its own (copy the backup to it) and run again");
         break;
       case NameAlias::MountPoint:
         reason_(names_.listing_path +
