@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "app/unified_diff.h"
 #include "app/wording.h"
 #include "errors/message_table.h"
 #include "listing/board_files.h"
@@ -144,6 +145,15 @@ std::vector<std::string> area_detail_lines(const AreaCheck& area) {
   return lines;
 }
 
+std::string area_diff(const AreaCheck& area) {
+  const std::string& listing = area.names.listing_path;
+  if (area.run_stops_here() || area.state == AreaCheck::State::NotReached) return {};
+  if (area.state == AreaCheck::State::BackupOnly) {
+    return unified_diff("", area.new_bytes, "/dev/null", listing);
+  }
+  return unified_diff(area.current_bytes, area.new_bytes, listing, listing);
+}
+
 std::string board_check_line(const BoardCheck& board, OperatorView& view) {
   const std::string name(kControlFilePath);
   switch (board.state) {
@@ -199,13 +209,13 @@ int check_and_report(Runtime& rt, OperatorView& view, const CheckRequest& reques
           stop_line = area_check_line(area, view);
           return;
         }
+        if (request.diff && !needs_no_run(area)) diff_out.write(area_diff(area));
         if (request.quiet && needs_no_run(area)) return;
         lines.write(area_check_line(area, view) + "\n");
         if (request.verbose) {
           for (const std::string& detail : area_detail_lines(area))
             lines.write(detail + "\n");
         }
-        (void)diff_out;
       },
       options);
   write_held(false);

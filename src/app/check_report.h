@@ -19,6 +19,10 @@ std::string area_check_line(const AreaCheck& area, OperatorView& view);
 // With --verbose, after the area's line: where its listing first stands out of order,
 // as `sort -c` says it ("c:\bbs\games\files.bbs:5: ZETA.ZIP before ALPHA.ZIP").
 std::vector<std::string> area_detail_lines(const AreaCheck& area);
+// With --diff: what a run would change in the area's listing, as a unified diff from
+// the listing as it stands (nothing, for an area with only its backup) to what a run
+// writes; empty where a run changes nothing or ends with a report.
+std::string area_diff(const AreaCheck& area);
 // The line for a control file that could not be read, or a board a run holds.
 std::string board_check_line(const BoardCheck& board, OperatorView& view);
 

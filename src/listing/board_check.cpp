@@ -314,7 +314,7 @@ BoardCheck check_board(Runtime& rt, RunObserver* observer, const AreaCheckSink& 
         continue;
       }
       const AreaCheck area = checker.check(item);
-      stopped = area.run_stops_here();
+      stopped = area.run_stops_here() && !options.every_area;
       each_area(area);
     }
   } catch (RunError& failure) {

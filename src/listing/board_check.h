@@ -98,6 +98,7 @@ struct BoardCheck {
 struct CheckOptions {
   bool keep_bytes = false;   // the current and the new bytes of the listing (--diff)
   bool entry_names = false;  // the entries' names and lines (--audit)
+  bool every_area = false;   // every area read, also after one where a run would stop
 };
 
 using AreaCheckSink = std::function<void(const AreaCheck&)>;
@@ -105,7 +106,7 @@ using AreaCheckSink = std::function<void(const AreaCheck&)>;
 // Reads the control file, holding it against runs while it reads (never against
 // other checks), and checks each area in its order; the observer hears of each item
 // read. After an area where a run would end with a report, the later items are
-// handed on NotReached, unread. Raises nothing.
+// handed on NotReached, unread, unless every area is asked for. Raises nothing.
 BoardCheck check_board(Runtime& rt, RunObserver* observer, const AreaCheckSink& each_area,
                        const CheckOptions& options = {});
 
