@@ -21,8 +21,8 @@
 #include "platform/keyboard.h"
 #include "runtime/runtime.h"
 #include "support/doubles/console_doubles.h"
-#include "support/oracles/line_rules.h"
 #include "support/doubles/memory_platform.h"
+#include "support/oracles/line_rules.h"
 #include "support/oracles/reference_shell_sort.h"
 
 namespace {

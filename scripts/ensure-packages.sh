@@ -8,10 +8,11 @@ need=(cmake ninja-build g++)
 # benchmarks' smoke run); the package check (dpkg-shlibdeps and file for the library
 # dependencies, binutils' readelf for the hardening, lintian to review the package,
 # groff, man and mandoc to check the manual page); fusefat and dosfstools for a board on
-# FAT through FUSE, where the machine lets a test mount one.
+# FAT through FUSE, where the machine lets a test mount one; patch to apply what
+# --diff writes.
 if [ "${1:-test}" = test ]; then
   need+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev dpkg-dev file binutils lintian
-    groff-base man-db mandoc fusefat dosfstools)
+    groff-base man-db mandoc fusefat dosfstools patch)
 fi
 
 missing=()

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/audit_report.h"
 #include "app/check_report.h"
 #include "app/command_line.h"
 #include "app/operator_view.h"
@@ -40,21 +41,28 @@ class NoScreen final : public kestrune::OutputStream {
   void write(std::string_view) override {}
 };
 
-// --check: a line per area on standard output.
+// --check and --audit: a line per area on standard output; with --diff the diff
+// there and the lines on standard error.
 int check_on_host(const CommandLine& line, const kestrune::SystemCalls& system,
                   kestrune::HostPlatform& platform, kestrune::OperatorView& view,
-                  kestrune::Warnings& warnings, kestrune::OutputStream& standard_output) {
+                  kestrune::Warnings& warnings, kestrune::OutputStream& standard_output,
+                  kestrune::OutputStream& standard_error) {
   using namespace kestrune;
   NoScreen no_screen;
   StreamConsole console(no_screen);
   TerminalKeyboard keyboard(kStandardInput, system);
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
-  return check_and_report(rt, view, line.quiet, standard_output);
+  if (line.action == CommandLine::Action::Audit) {
+    return audit_and_report(rt, view, line.quiet, line.verbose, standard_output);
+  }
+  const CheckRequest request{.quiet = line.quiet, .verbose = line.verbose, .diff = line.diff};
+  return check_and_report(rt, view, request, line.diff ? standard_error : standard_output,
+                          standard_output);
 }
 
 // The exit code of a check or a run that could not start.
 int exit_code_without_start(const CommandLine& line) {
-  return line.action == CommandLine::Action::Check
+  return line.action == CommandLine::Action::Check || line.action == CommandLine::Action::Audit
              ? kestrune::kExitTrouble
              : exit_code(line, kestrune::RunOutcome::EndedWithReport);
 }
@@ -83,7 +91,8 @@ int show(const CommandLine& line, const kestrune::SystemCalls& system, std::stri
 int run_on_host(const CommandLine& line, const kestrune::SystemCalls& system) {
   using namespace kestrune;
   protect_standard_streams(system);
-  const bool checking = line.action == CommandLine::Action::Check;
+  const bool checking =
+      line.action == CommandLine::Action::Check || line.action == CommandLine::Action::Audit;
   HostPlatform platform(drive_settings(drives_given(line), system), system);
   if (checking) platform.leave_leftovers();
   DescriptorStream standard_output(kStandardOutput, system);
@@ -99,7 +108,8 @@ int run_on_host(const CommandLine& line, const kestrune::SystemCalls& system) {
   OperatorView view(platform, platform, warnings, line.verbose);
   view.inspect_control_file(line.settings.lf_ends_lines);
   if (checking) {
-    const int code = check_on_host(line, system, platform, view, warnings, standard_output);
+    const int code =
+        check_on_host(line, system, platform, view, warnings, standard_output, standard_error);
     return after_output(line, code, standard_output, warnings);
   }
 
@@ -136,6 +146,7 @@ int main(int argc, char** argv) {
       return kExitMisuse;
     case CommandLine::Action::Run:
     case CommandLine::Action::Check:
+    case CommandLine::Action::Audit:
       break;
   }
   try {

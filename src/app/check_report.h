@@ -1,8 +1,10 @@
-// What --check prints: one line per area on standard output, saying what a run
-// would do there, and the exit status that sums them up.
+// What --check prints: one line per area saying what a run would do there (with
+// --verbose, where its listing first stands out of order), with --diff the changes
+// themselves as a unified diff, and the exit status that sums them up.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/operator_view.h"
 #include "listing/board_check.h"
@@ -14,6 +16,13 @@ struct Runtime;
 
 // "c:\bbs\games\: would reorder 5 entries", with the host path where it helps.
 std::string area_check_line(const AreaCheck& area, OperatorView& view);
+// With --verbose, after the area's line: where its listing first stands out of order,
+// as `sort -c` says it ("c:\bbs\games\files.bbs:5: ZETA.ZIP before ALPHA.ZIP").
+std::vector<std::string> area_detail_lines(const AreaCheck& area);
+// With --diff: what a run would change in the area's listing, as a unified diff from
+// the listing as it stands (nothing, for an area with only its backup) to what a run
+// writes; empty where a run changes nothing or ends with a report.
+std::string area_diff(const AreaCheck& area);
 // The line for a control file that could not be read, or a board a run holds.
 std::string board_check_line(const BoardCheck& board, OperatorView& view);
 
@@ -24,12 +33,20 @@ inline bool needs_no_run(const AreaCheck& area) {
 
 // What the area adds to the exit code: kExitCheckSorted when a run leaves it as it is,
 // kExitCheckWork when a run changes its listing, kExitTrouble when a run ends with a
-// report there.
+// report there or never reaches it.
 int area_exit_code(const AreaCheck& area);
 
-// Checks the board and writes a line per area to `out` (with `quiet`, only for the
-// areas not sorted); the exit code: the highest of the areas', or kExitTrouble when
-// the control file cannot be read or a run holds the board.
-int check_and_report(Runtime& rt, OperatorView& view, bool quiet, OutputStream& out);
+struct CheckRequest {
+  bool quiet = false;    // lines only for the areas not sorted
+  bool verbose = false;  // where each listing first stands out of order
+  bool diff = false;     // the changes as a unified diff on `diff_out`
+};
+
+// Checks the board and writes a line per area to `lines` (with `quiet`, only for the
+// areas not sorted), and with `diff` each area's changes to `diff_out`; the exit code:
+// the highest of the areas', or kExitTrouble when the control file cannot be read or
+// a run holds the board.
+int check_and_report(Runtime& rt, OperatorView& view, const CheckRequest& request,
+                     OutputStream& lines, OutputStream& diff_out);
 
 }  // namespace kestrune

@@ -13,13 +13,17 @@ constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kExitStatusOption = "--exit-status";
 constexpr std::string_view kCheckOption = "--check";
+constexpr std::string_view kDiffOption = "--diff";
+constexpr std::string_view kAuditOption = "--audit";
 constexpr std::string_view kQuietOption = "--quiet";
 constexpr std::string_view kVerboseOption = "--verbose";
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kDriveOption = "--drive";
 
 constexpr std::array kOptions = {
+    OptionDefinition{kAuditOption},
     OptionDefinition{kCheckOption},
+    OptionDefinition{kDiffOption},
     OptionDefinition{kBoardOption, 'C', true},
     OptionDefinition{kDriveOption, '\0', true},
     OptionDefinition{kExitStatusOption},
@@ -76,6 +80,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   bool help = false;
   bool version = false;
   bool check = false;
+  bool audit = false;
   for (const GivenOption& option : parsed.options) {
     const std::string_view name = option.definition->long_name;
     if (name == kHelpOption) {
@@ -84,6 +89,11 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       version = true;
     } else if (name == kCheckOption) {
       check = true;
+    } else if (name == kDiffOption) {
+      check = true;
+      line.diff = true;
+    } else if (name == kAuditOption) {
+      audit = true;
     } else if (name == kExitStatusOption) {
       line.exit_status = true;
     } else if (name == kLfEndsLinesOption) {
@@ -105,6 +115,10 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     line.action = CommandLine::Action::ShowHelp;
   } else if (version) {
     line.action = CommandLine::Action::ShowVersion;
+  } else if (audit && check) {
+    return refused("--audit and --check (or --diff) cannot be given together");
+  } else if (audit) {
+    line.action = CommandLine::Action::Audit;
   } else if (check) {
     line.action = CommandLine::Action::Check;
   }
@@ -120,6 +134,7 @@ int exit_code_with_lost_output(const CommandLine& line, int exit_code) {
     case CommandLine::Action::Run:
       return line.exit_status && exit_code == 0 ? kExitOutputLost : exit_code;
     case CommandLine::Action::Check:
+    case CommandLine::Action::Audit:
     case CommandLine::Action::ShowHelp:
     case CommandLine::Action::ShowVersion:
       return kExitTrouble;
@@ -146,7 +161,14 @@ file name.
 
 Options:
       --check          read the board and say, one line per area, what a run
-                       would do; writes, renames and deletes nothing
+                       would do; writes, renames and deletes nothing; with
+                       --verbose, where each listing first stands out of order
+      --diff           --check, and what a run would write, as a unified diff
+                       on standard output (patch --binary applies it); the
+                       area lines then go to standard error
+      --audit          hold each listing against its folder: the entries whose
+                       file is not there, the files no entry names; changes
+                       nothing
   -C, --board=DIR      drive C is the folder DIR
       --drive=X=DIR    drive X (A to Z) is the folder DIR
       --exit-status    exit with status 1 when the run ends with an error
@@ -154,7 +176,8 @@ Options:
       --lf-ends-lines  a lone LF also ends a line when listings and the control
                        file are read (new listings still end lines with CR LF)
       --quiet          with standard output redirected, write only an error
-                       report there; with --check, list only areas not sorted
+                       report there; with --check, list only areas not sorted;
+                       with --audit, only the findings
       --verbose        a line per area and a summary on standard error
       --help           display this help and exit
       --version        output version information and exit
@@ -174,8 +197,16 @@ not be written (the board is sorted all the same).
 With --check, as diff has it: 0 when a run would change nothing, 1 when it
 would change a listing and fail nowhere, 2 when it would end with an error
 report somewhere or the check cannot tell (a run is sorting the board now).
+--audit: 0 when every entry has its file and every file its entry, 1 when
+anything is found, 2 as for --check.
 2 also for --help, --version and --check when standard output cannot be
 written, and for a command line that is not taken, which touches nothing.
+
+Examples:
+  kestrune --check --quiet || echo "tonight's run has work, or trouble"
+  kestrune --diff > tonight.diff     (then, in an area: patch --binary
+                                      files.bbs < one-area.diff)
+  kestrune --audit --quiet           the entries callers cannot download
 A pipe closed by its reader is no write error.
 
 Documentation: man kestrune, and share/doc/kestrune under the installation

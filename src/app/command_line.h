@@ -33,19 +33,20 @@ struct DriveOption {
 };
 
 struct CommandLine {
-  enum class Action : std::uint8_t { Run, Check, ShowHelp, ShowVersion, Misuse };
+  enum class Action : std::uint8_t { Run, Check, Audit, ShowHelp, ShowVersion, Misuse };
   Action action = Action::Run;
   RunSettings settings;
   bool exit_status = false;         // a run that ends with a report exits with kExitAfterReport
   bool quiet = false;               // redirected standard output gets the report only
   bool verbose = false;             // a line per area, and a summary, on standard error
+  bool diff = false;                // Check: the changes a run would make, as a unified diff
   std::vector<DriveOption> drives;  // in the order given: of two for one letter, the later wins
   std::string problem;              // Misuse: what is wrong, e.g. "unrecognized option '--x'"
 };
 
 // The arguments after the program name. Any fault makes it Misuse, whatever else is
 // there (the first fault is the one named); then --help comes before --version, and
-// both before a check or a run.
+// both before an audit, a check (--diff implies --check) or a run.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The exit code of a run that went as the outcome says.

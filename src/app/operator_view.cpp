@@ -144,6 +144,10 @@ std::string OperatorView::diagnostic(const RunError& error, const AreaNames* are
       [this](char letter) { return host_.drive_note(letter); }, facts);
 }
 
+std::string OperatorView::drive_note(char letter) {
+  return letter == 0 ? std::string() : host_.drive_note(letter).text;
+}
+
 NameOnHost OperatorView::on_host(std::string_view name) {
   NameOnHost where;
   if (name.size() >= 2 && name[1] == ':') where.drive = to_upper(name[0]);

@@ -32,6 +32,9 @@ class OperatorView final : public RunObserver {
 
   // Where a board name lies on the host.
   NameOnHost on_host(std::string_view name);
+  // What may be wrong with how the drive is mapped, as the diagnostic line says it;
+  // empty when there is nothing to say or no drive (0).
+  std::string drive_note(char letter);
   // The diagnostic line for a failure, as after a report.
   std::string diagnostic(const RunError& error, const AreaNames* area, bool explained);
 

@@ -68,6 +68,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
+  PermissionCheck permission_for(std::string_view full_name, FileUse use) override;
   PlatformResult<std::uint8_t> attributes(std::string_view full_name) override;
   char current_drive() override { return drives_.current_drive(); }
   PlatformResult<std::string> current_directory(char drive) override {

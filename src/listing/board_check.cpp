@@ -1,7 +1,6 @@
 #include "listing/board_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,74 +8,104 @@
 #include "files/deletion.h"
 #include "files/full_path.h"
 #include "files/opening_and_closing.h"
+#include "files/owned_file.h"
 #include "files/text_input.h"
+#include "listing/area_guards.h"
 #include "listing/board_files.h"
+#include "listing/listing_counts.h"
 #include "listing/listing_reader.h"
+#include "listing/listing_writer.h"
 #include "listing/step_addresses.h"
-#include "order/entry_order.h"
 #include "order/entry_table.h"
+#include "order/sort_key.h"
 #include "runtime/runtime.h"
 
 namespace kestrune {
 
 namespace {
 
-// Compares what a run would write, line by line, with the file's own bytes.
-class SameBytes final : public PassThroughLines {
+using Cause = FirstDifference::Cause;
+
+// Why the file's byte `current` (none at its end) stands where the run writes `wanted`.
+Cause cause_of(const std::uint8_t* current, char wanted) {
+  if (wanted == '\n') return Cause::CrAlone;  // the CR before it matched
+  if (current == nullptr) return wanted == '\r' ? Cause::NoFinalLineEnd : Cause::OtherBytes;
+  if (*current == 0) return Cause::NulByte;
+  if (*current == 0x1A) return Cause::CtrlZ;
+  if (*current == '\n' && wanted == '\r') return Cause::LfAlone;
+  return Cause::OtherBytes;
+}
+
+// The lines a run would write, compared as they come with the file's own bytes (read
+// apart from the run's channel); the first difference is noted, and with `keep` both
+// the file's bytes and the new ones are kept.
+class ListingComparison final : public ListingLines {
  public:
-  SameBytes(Platform& platform, FileHandle file) : platform_(platform), file_(file) {}
+  ListingComparison(Platform& platform, FileHandle file, bool keep)
+      : platform_(platform), file_(file), keep_(keep) {}
 
   void write_line(std::string_view line) override {
     compare(line);
     compare("\r\n");
   }
-  // Whether the lines written are the whole file.
+
+  // Whether the lines written are the whole file. Reads the rest of a kept file.
   bool same() {
     if (same_ && position_ == fill_) refill();
-    return same_ && fill_ == 0;
+    if (same_ && fill_ != 0) differ(block_.data() + position_, '\0');
+    while (keep_ && fill_ != 0)
+      refill();
+    return same_;
   }
+  FirstDifference difference() const { return difference_; }
+  std::string take_current() { return std::move(current_); }
+  std::string take_new() { return std::move(new_); }
 
  private:
   void compare(std::string_view bytes) {
+    if (keep_) new_.append(bytes);
     while (same_ && !bytes.empty()) {
       if (position_ == fill_) refill();
       if (fill_ == 0) {
-        same_ = false;
+        differ(nullptr, bytes.front());
         return;
       }
       const std::size_t n = std::min(bytes.size(), fill_ - position_);
-      if (std::memcmp(bytes.data(), block_.data() + position_, n) != 0) same_ = false;
+      const std::uint8_t* at = block_.data() + position_;
+      const auto [ours, theirs] =
+          std::mismatch(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), at,
+                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+      const std::size_t matched = static_cast<std::size_t>(ours - bytes.begin());
+      lines_ += static_cast<std::size_t>(std::count(bytes.begin(), ours, '\n'));
+      if (matched < n) {
+        differ(theirs, *ours);
+        return;
+      }
       position_ += n;
       bytes.remove_prefix(n);
     }
   }
+  void differ(const std::uint8_t* current, char wanted) {
+    same_ = false;
+    difference_ = {cause_of(current, wanted), lines_};
+  }
   void refill() {
     fill_ = raise_if_failed(FileOperation::Transfer, platform_.read(file_, block_));
     position_ = 0;
+    if (keep_) current_.append(reinterpret_cast<const char*>(block_.data()), fill_);
   }
 
   Platform& platform_;
   FileHandle file_;
+  bool keep_;
   std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(64 * 1024);
   std::size_t fill_ = 0;
   std::size_t position_ = 0;
   bool same_ = true;
-};
-
-// Counts the pass-through lines as the run does, and compares them.
-class CountedComparison final : public PassThroughLines {
- public:
-  CountedComparison(SameBytes& bytes, const EntryTable& table, ListingCounts& counts)
-      : bytes_(bytes), table_(table), counts_(counts) {}
-  void write_line(std::string_view line) override {
-    bytes_.write_line(line);
-    counts_.count_pass_through(table_);
-  }
-
- private:
-  SameBytes& bytes_;
-  const EntryTable& table_;
-  ListingCounts& counts_;
+  std::size_t lines_ = 1;  // the line being compared, counted from 1
+  FirstDifference difference_;
+  std::string current_;
+  std::string new_;
 };
 
 // Whether a name is there but no search finds it (a folder, or no plain file):
@@ -90,9 +119,19 @@ bool blocked(Platform& platform, std::string_view name) {
   return opened.status.kind == FailureKind::AccessDenied;
 }
 
+// The first entry, in reading order, whose name is smaller than the one before it.
+FirstDisorder first_disorder(const EntryTable& table, const LinePositions& positions) {
+  for (std::size_t i = 1; i < table.count(); ++i) {
+    if (key_greater(table.key(i - 1), table.key(i))) {
+      return {positions.entry_lines[i], std::string(table.key(i - 1)), std::string(table.key(i))};
+    }
+  }
+  return {};
+}
+
 class Checker {
  public:
-  explicit Checker(Runtime& rt) : rt_(rt) {}
+  Checker(Runtime& rt, const CheckOptions& options) : rt_(rt), options_(options) {}
 
   AreaCheck check(const std::string& prefix) {
     AreaCheck result;
@@ -121,67 +160,115 @@ class Checker {
 
     rt_.performing(at::DeleteBackup);
     Platform& platform = rt_.platform;
-    if (make_full_path(platform, names.backup_path).has_wildcard ||
-        make_full_path(platform, names.listing_path).has_wildcard) {
-      raise_run_error(err::kBadFileName);
+    AreaHolds holds = AreaHolds::Listing;
+    try {
+      holds = guard_the_area(platform, names, FolderHold::NotHeld,
+                             [&](const std::string& reason) { result.reason = reason; });
+    } catch (const RunError& failure) {
+      if (failure.code != err::kFileNotFound) throw;
+      neither_file(result);
+      return;
     }
-    const bool listing_there = any_file_matches(platform, names.listing_path);
-    const bool backup_there = any_file_matches(platform, names.backup_path);
+    const bool listing_there = holds == AreaHolds::Listing;
+    const bool backup_there = !listing_there || any_file_matches(platform, names.backup_path);
     if (listing_there && backup_there) {
       const auto attributes = platform.attributes(make_full_path(platform, names.backup_path).text);
       if (attributes.ok() && (attributes.value & kReadOnlyAttribute) != 0) {
         raise_run_error(err::kPathFileAccessError);
       }
+      need_permission(result, names.backup_path, FileUse::Delete, FileOperation::Delete);
+    }
+    // An area with its backup alone gives the backup the listing's name first.
+    if (!listing_there) {
+      need_permission(result, names.backup_path, FileUse::Rename, FileOperation::Rename);
     }
     rt_.performing(at::RenameListing);
     if (listing_there && !backup_there && blocked(platform, names.backup_path)) {
       raise_run_error(err::kFileAlreadyExists);
     }
-    if (!listing_there && !backup_there) {
-      try {
-        open_for_input(rt_.channels, names.listing_path, kBackupChannel);
-      } catch (const RunError& failure) {
-        if (failure.code == err::kPathNotFound) {
-          result.state = AreaCheck::State::MissingFolder;
-          result.failure = {err::kPathNotFound, at::RenameListing};
-          return;
-        }
-        if (failure.code != err::kFileNotFound) throw;
-      }
-      result.state = AreaCheck::State::NoListing;
-      result.failure = {err::kBadFileNameOrNumber, at::ReaderEndOfFile};
-      return;
+    if (listing_there) {
+      need_permission(result, names.listing_path, FileUse::Rename, FileOperation::Rename);
     }
     const std::string& read = listing_there ? names.listing_path : names.backup_path;
+    result.read_path = read;
     rt_.performing(at::OpenBackup);
+    need_permission(result, read, FileUse::Read, FileOperation::OpenForInput);
     open_for_input(rt_.channels, read, kBackupChannel);
-    // The file's own bytes, read apart from its channel, to compare with.
-    const OwnedFile raw(platform, open_input_file(platform, make_full_path(platform, read).text));
-    SameBytes bytes(platform, raw.get());
-    CountedComparison pass_through(bytes, entries_, result.counts);
-    read_listing(rt_, kBackupChannel, pass_through, entries_);
-    result.counts.lone_lf = rt_.channels.find(kBackupChannel)->kept_lone_lf;
-
-    rt_.performing(at::WriterOrder);
-    order_entries(entries_);
-    result.counts.count_order(entries_);
-    for (const std::uint32_t entry : entries_.order())
-      bytes.write_line(entries_.text(entry));
-    entries_.empty_keys();
-    const bool same = bytes.same();
+    const bool same = compare_with_a_run(result, read);
     if (!listing_there) {
       result.state = AreaCheck::State::BackupOnly;
+    } else if (same) {
+      result.state = AreaCheck::State::Sorted;
     } else if (result.counts.lone_lf) {
       result.state = AreaCheck::State::LoneLf;
     } else if (result.counts.reordered()) {
       result.state = AreaCheck::State::Reorder;
     } else {
-      result.state = same ? AreaCheck::State::Sorted : AreaCheck::State::Rewrite;
+      result.state = AreaCheck::State::Rewrite;
     }
+    if (result.state != AreaCheck::State::Rewrite) result.difference = {};
+  }
+
+  // The run's reader, ordering and writer, their lines going to the comparison;
+  // whether they are the file's own bytes.
+  bool compare_with_a_run(AreaCheck& result, const std::string& read) {
+    Platform& platform = rt_.platform;
+    const OwnedFile raw(platform, open_input_file(platform, make_full_path(platform, read).text));
+    ListingComparison comparison(platform, raw.get(), options_.keep_bytes);
+    CountedLines pass_through(comparison, entries_, result.counts, &positions_);
+    read_listing(rt_, kBackupChannel, pass_through, entries_, &positions_);
+    result.counts.lone_lf = rt_.channels.find(kBackupChannel)->kept_lone_lf;
+    result.first_moved_header_line = result.counts.first_moved_header_line;
+    result.disorder = first_disorder(entries_, positions_);
+    if (options_.entry_names) {
+      result.entries.reserve(entries_.count());
+      for (std::size_t i = 0; i < entries_.count(); ++i)
+        result.entries.push_back({std::string(entries_.key(i)), positions_.entry_lines[i]});
+    }
+    order_and_write(rt_, entries_, comparison);
+    result.counts.count_order(entries_);
+    const bool same = comparison.same();
+    result.difference = comparison.difference();
+    if (options_.keep_bytes) {
+      result.current_bytes = comparison.take_current();
+      result.new_bytes = comparison.take_new();
+    }
+    return same;
+  }
+
+  // Neither file: a missing folder ends a run at the renaming, an area without a
+  // listing after its progress line.
+  void neither_file(AreaCheck& result) {
+    rt_.performing(at::RenameListing);
+    try {
+      open_for_input(rt_.channels, result.names.listing_path, kBackupChannel);
+    } catch (const RunError& failure) {
+      if (failure.code == err::kPathNotFound) {
+        result.state = AreaCheck::State::MissingFolder;
+        result.failure = {err::kPathNotFound, at::RenameListing};
+        return;
+      }
+      if (failure.code != err::kFileNotFound) throw;
+    }
+    result.state = AreaCheck::State::NoListing;
+    result.failure = {err::kBadFileNameOrNumber, at::ReaderEndOfFile};
+  }
+
+  // Where the user this check runs as lacks a permission the run's step needs, the
+  // step fails as the run's own call would.
+  void need_permission(AreaCheck& result, const std::string& name, FileUse use,
+                       FileOperation operation) {
+    Platform& platform = rt_.platform;
+    const PermissionCheck asked = platform.permission_for(make_full_path(platform, name).text, use);
+    if (asked.refusal == PermissionRefusal::None) return;
+    result.refusal = asked.refusal;
+    raise_for(operation, asked.status);
   }
 
   Runtime& rt_;
+  const CheckOptions& options_;
   EntryTable entries_{rt_.platform.large_memory()};
+  LinePositions positions_;
 };
 
 BoardCheck control_file_failure(RunError failure) {
@@ -195,7 +282,8 @@ BoardCheck control_file_failure(RunError failure) {
 
 }  // namespace
 
-BoardCheck check_board(Runtime& rt, RunObserver* observer, const AreaCheckSink& each_area) {
+BoardCheck check_board(Runtime& rt, RunObserver* observer, const AreaCheckSink& each_area,
+                       const CheckOptions& options) {
   try {
     rt.performing(at::OpenControlFile);
     open_for_input(rt.channels, kControlFilePath, kControlChannel);
@@ -206,9 +294,10 @@ BoardCheck check_board(Runtime& rt, RunObserver* observer, const AreaCheckSink& 
     failure.address = rt.address;
     return control_file_failure(failure);
   }
-  Checker checker(rt);
+  Checker checker(rt, options);
   std::string item;
   bool first = true;
+  bool stopped = false;  // a run would have ended with a report in an earlier area
   try {
     for (;;) {
       rt.performing(at::ControlEndOfFile);
@@ -217,11 +306,22 @@ BoardCheck check_board(Runtime& rt, RunObserver* observer, const AreaCheckSink& 
       read_item(rt.channels, kControlChannel, item);
       if (observer != nullptr) observer->item_read(item, first);
       first = false;
-      each_area(checker.check(item));
+      if (stopped) {
+        AreaCheck not_reached;
+        not_reached.names.prefix = item;
+        not_reached.state = AreaCheck::State::NotReached;
+        each_area(not_reached);
+        continue;
+      }
+      const AreaCheck area = checker.check(item);
+      stopped = area.run_stops_here() && !options.every_area;
+      each_area(area);
     }
   } catch (RunError& failure) {
     failure.address = rt.address;
     close_channel(rt.channels, kControlChannel);
+    // A run that ended in an earlier area never reads so far.
+    if (stopped) return {};
     return {BoardCheck::State::Fails, failure};
   }
   close_channel(rt.channels, kControlChannel);

@@ -13,4 +13,8 @@ void ListingOutput::write_line(std::string_view text) {
   write_text(rt_, text, true);
 }
 
+void ListingOutput::expect_slow_gathering() {
+  kestrune::expect_slow_gathering(rt_.channels, channel_);
+}
+
 }  // namespace kestrune

@@ -15,24 +15,10 @@ namespace kestrune {
 
 namespace {
 
-class ToChannel final : public PassThroughLines {
- public:
-  ToChannel(Runtime& rt, int output)
-      : out_(rt, output, at::ReaderSelectPassThrough, at::ReaderWritePassThrough) {}
-  void write_line(std::string_view line) override { out_.write_line(line); }
-
- private:
-  ListingOutput out_;
-};
-
-}  // namespace
-
-void read_listing(Runtime& rt, int input, int output, EntryTable& table) {
-  ToChannel pass_through(rt, output);
-  read_listing(rt, input, pass_through, table);
-}
-
-void read_listing(Runtime& rt, int input, PassThroughLines& pass_through, EntryTable& table) {
+// The lines of the listing, each counted in `positions` where kCounted.
+template <bool kCounted>
+void read_lines(Runtime& rt, int input, ListingLines& pass_through, EntryTable& table,
+                LinePositions* positions) {
   table.start_listing();
   rt.performing(at::ReaderEndOfFile);
   TextChannel& backup = input_channel(rt.channels, input, err::kBadFileMode);
@@ -44,6 +30,7 @@ void read_listing(Runtime& rt, int input, PassThroughLines& pass_through, EntryT
   while (!end_of_file(backup)) {
     rt.performing(at::ReaderReadLine);
     const std::string_view line = read_line_in_place(backup, spare);
+    if constexpr (kCounted) ++positions->current;
     switch (classify_line(line)) {
       case LineKind::Continuation:
         // Before the first entry there is no entry to join: the line stays where
@@ -64,11 +51,30 @@ void read_listing(Runtime& rt, int input, PassThroughLines& pass_through, EntryT
       case LineKind::Entry:
         rt.performing(at::ReaderStoreEntry);
         table.add_entry(line);
+        if constexpr (kCounted) positions->entry_lines.push_back(positions->current);
         rt.performing(at::ReaderBuildKey);
         table.set_newest_key(sort_key(line).size());
         break;
     }
     rt.performing(at::ReaderEndOfFile);
+  }
+}
+
+}  // namespace
+
+void read_listing(Runtime& rt, int input, int output, EntryTable& table) {
+  ListingOutput pass_through(rt, output, at::ReaderSelectPassThrough, at::ReaderWritePassThrough);
+  read_listing(rt, input, pass_through, table);
+}
+
+void read_listing(Runtime& rt, int input, ListingLines& pass_through, EntryTable& table,
+                  LinePositions* positions) {
+  if (positions == nullptr) {
+    read_lines<false>(rt, input, pass_through, table, nullptr);
+  } else {
+    positions->current = 0;
+    positions->entry_lines.clear();
+    read_lines<true>(rt, input, pass_through, table, positions);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <span>
 
-#include "files/text_output.h"
 #include "listing/listing_output.h"
 #include "listing/step_addresses.h"
 #include "order/entry_order.h"
@@ -23,21 +22,32 @@ bool far_apart(std::span<const std::uint32_t> order) {
   return jumps > order.size() / 8;
 }
 
-}  // namespace
-
-void order_and_write(Runtime& rt, EntryTable& table, int output) {
+// The one walk of the writer, for any sink; the new listing's file, whose class is
+// known here, is written to without a virtual call for each line.
+template <class Lines>
+void write_in_order(Runtime& rt, EntryTable& table, Lines& out) {
   rt.performing(at::WriterOrder);
   order_entries(table);
-  ListingOutput listing(rt, output, at::WriterSelect, at::WriterWriteEntry);
   const auto& order = table.order();
-  if (far_apart(order)) expect_slow_gathering(rt.channels, output);
+  if (far_apart(order)) out.expect_slow_gathering();
   constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i + kAhead < order.size()) table.prefetch_entry(order[i + kAhead]);
     if (i + kAhead / 2 < order.size()) table.prefetch_text(order[i + kAhead / 2]);
-    listing.write_line(table.text(order[i]));
+    out.write_line(table.text(order[i]));
   }
   table.empty_keys();
+}
+
+}  // namespace
+
+void order_and_write(Runtime& rt, EntryTable& table, ListingLines& out) {
+  write_in_order(rt, table, out);
+}
+
+void order_and_write(Runtime& rt, EntryTable& table, int output) {
+  ListingOutput listing(rt, output, at::WriterSelect, at::WriterWriteEntry);
+  write_in_order(rt, table, listing);
 }
 
 }  // namespace kestrune

@@ -13,6 +13,7 @@
 #include "files/renaming.h"
 #include "files/text_input.h"
 #include "files/text_output.h"
+#include "listing/area_guards.h"
 #include "listing/board_files.h"
 #include "listing/listing_output.h"
 #include "listing/listing_reader.h"
@@ -42,27 +43,9 @@ constexpr int kAttempts = 3;
 
 // The program's handler: a missing file is passed over, anything else ends the run.
 void pass_over_missing_files(ErrorTrap& trap) {
-  if (trap.current_error() == err::kFileNotFound) trap.resume_next();
+  if (run_passes_over(trap.current_error())) trap.resume_next();
   trap.clear_error_trap();
 }
-
-// The pass-through lines go to the new listing as they are met, and are counted.
-class CountedPassThrough final : public PassThroughLines {
- public:
-  CountedPassThrough(Runtime& rt, const EntryTable& table, ListingCounts& counts)
-      : out_(rt, kListingChannel, at::ReaderSelectPassThrough, at::ReaderWritePassThrough),
-        table_(table),
-        counts_(counts) {}
-  void write_line(std::string_view line) override {
-    out_.write_line(line);
-    counts_.count_pass_through(table_);
-  }
-
- private:
-  ListingOutput out_;
-  const EntryTable& table_;
-  ListingCounts& counts_;
-};
 
 class RunDriver {
  public:
@@ -221,21 +204,15 @@ class RunDriver {
     area_ = {};
     counts_ = {};
     step(at::DeleteBackup, [&] {
-      refuse_wildcards();
-      hold_the_folder();
-      refuse_case_twins(names_.listing_path);
-      refuse_case_twins(names_.backup_path);
+      const AreaHolds holds = guard_the_area(rt_.platform, names_, FolderHold::Held,
+                                             [&](const std::string& why) { refuse(why); });
       // Without a listing the backup is the only copy of it: it takes the listing's
       // name again, so that the name never stands empty while the area is handled,
       // and the new listing is written from it.
-      area_.had_listing = any_file_matches(rt_.platform, names_.listing_path);
-      if (!area_.had_listing) {
-        if (!any_file_matches(rt_.platform, names_.backup_path))
-          raise_run_error(err::kFileNotFound);
+      if (holds == AreaHolds::BackupOnly) {
         rename_back(rt_.channels, names_.backup_path, names_.listing_path);
-        area_.had_listing = true;
       }
-      refuse_a_listing_that_shows_the_backup();
+      area_.had_listing = true;
       delete_matching(rt_.channels, names_.backup_path);
     });
     step(at::RenameListing, [&] {
@@ -258,7 +235,9 @@ class RunDriver {
     }
     step(at::ReaderEndOfFile, [&] {
       try {
-        CountedPassThrough pass_through(rt_, entries_, counts_);
+        ListingOutput header_lines(rt_, kListingChannel, at::ReaderSelectPassThrough,
+                                   at::ReaderWritePassThrough);
+        CountedLines pass_through(header_lines, entries_, counts_);
         read_listing(rt_, kBackupChannel, pass_through, entries_);
       } catch (...) {
         warn_of_lone_lf();
@@ -307,61 +286,11 @@ class RunDriver {
     }
   }
 
-  // DOS has one file per name; a folder that holds two that differ only in case
-  // (FILES.BBS beside files.bbs) is not touched, since a run cut off in it could take
-  // the one for the other.
-  void refuse_case_twins(const std::string& path) {
-    const std::vector<std::string> twins = case_twins(rt_.platform, path);
-    if (twins.empty()) return;
-    std::string names;
-    for (const std::string& twin : twins)
-      names += (names.empty() ? "" : ", ") + twin;
-    warn("kestrune: error: " + path + " names " + std::to_string(twins.size()) +
-         " files that differ only in letter case (" + names +
-         "); the area is left as it is: keep one of them (merge them into one) and run again");
+  // A guard left the area as it is: the operator is told why, and the report's own
+  // line then says so instead of guessing at a cause.
+  void refuse(const std::string& why) {
+    warn("kestrune: error: " + why);
     failure_explained_ = true;
-    raise_run_error(err::kPathFileAccessError);
-  }
-
-  // A listing that is a symbolic link to its own backup would lose its bytes with the
-  // backup's deletion, and one that is a mount point may show the backup's file: the
-  // area is left as it is.
-  void refuse_a_listing_that_shows_the_backup() {
-    switch (alias_of(rt_.platform, names_.listing_path, names_.backup_path)) {
-      case NameAlias::None:
-        return;
-      case NameAlias::SymbolicLink:
-        warn("kestrune: error: " + names_.listing_path + " is a symbolic link to " +
-             names_.backup_path + ", which a run deletes; the area is left as it is: make " +
-             names_.listing_path + " a file of its own (copy the backup to it) and run again");
-        break;
-      case NameAlias::MountPoint:
-        warn("kestrune: error: " + names_.listing_path +
-             " is a mount point (a file or file system is mounted onto it, such as " +
-             names_.backup_path +
-             " bound there), so a run could delete what it shows; the area is left as it"
-             " is: unmount it, make " +
-             names_.listing_path + " a file of its own and run again");
-        break;
-    }
-    failure_explained_ = true;
-    raise_run_error(err::kPathFileAccessError);
-  }
-
-  // Two runs never handle one area at once: where another run (of a board whose
-  // control file names the same folder) holds it for too long, this one ends here.
-  void hold_the_folder() {
-    const PlatformStatus held =
-        rt_.platform.hold_folder(make_full_path(rt_.platform, names_.listing_path).text);
-    if (held.ok()) return;
-    if (held.sharing_conflict()) {
-      warn("kestrune: error: another kestrune run has been sorting the folder of " +
-           names_.listing_path +
-           " for minutes (a second board's control file names it too); check that the other"
-           " run is not stuck, then run again");
-      failure_explained_ = true;
-    }
-    raise_for(FileOperation::Search, held);
   }
 
   // Said once a run: the upload processor may no longer add to a listing that belongs
@@ -410,21 +339,9 @@ class RunDriver {
     counts_.lone_lf = true;
     if (std::exchange(lone_lf_told_, true)) return;  // once an area, however often read
     try {
-      rt_.warn("kestrune: warning: " + names_.listing_path +
-               " has lines ending in LF without CR, which run together and are not sorted;"
-               " convert it to CR LF line ends (e.g. unix2dos) or run kestrune " +
-               std::string(kLfEndsLinesOption));
+      rt_.warn(lone_lf_warning(names_.listing_path));
     } catch (...) {
       // The warning is dropped: it never changes the run or its report.
-    }
-  }
-
-  // A wildcard in an area prefix would make the deletion take every matching file of
-  // the folder: such a prefix is refused before anything is deleted.
-  void refuse_wildcards() {
-    if (make_full_path(rt_.platform, names_.backup_path).has_wildcard ||
-        make_full_path(rt_.platform, names_.listing_path).has_wildcard) {
-      raise_run_error(err::kBadFileName);
     }
   }
 

@@ -99,6 +99,23 @@ enum class NameAlias : std::uint8_t {
   MountPoint,    // a file or file system mounted onto the name
 };
 
+// What keeps the user a process runs as from a run's step (Platform::permission_for).
+enum class PermissionRefusal : std::uint8_t {
+  None,
+  ReadOnlyMount,      // the file system that holds the folder is mounted read-only
+  FolderNotWritable,  // the folder does not let this user make, rename and delete names
+  FileNotReadable,    // the file does not let this user read it
+};
+
+// What a run does to a file: reads it, deletes it, or renames it (and makes a new one
+// beside it).
+enum class FileUse : std::uint8_t { Read, Delete, Rename };
+
+struct PermissionCheck {
+  PermissionRefusal refusal = PermissionRefusal::None;
+  PlatformStatus status;  // what the run's own call would get where refused
+};
+
 using FileHandle = int;
 inline constexpr FileHandle kNoHandle = -1;
 
@@ -168,6 +185,12 @@ class Platform {
                                                  DirectorySearch& search) = 0;
   /// The next match of the search; FileNotFound when there is none.
   virtual PlatformResult<std::string> find_next(DirectorySearch& search) = 0;
+  /// Whether the user this process runs as may use the file as a run does, asked of
+  /// the host's permissions and mounts, changing nothing; for a name that is not
+  /// there, only its folder is asked about. A platform without users permits it.
+  virtual PermissionCheck permission_for(std::string_view /*full_name*/, FileUse /*use*/) {
+    return {};
+  }
   /// The MS-DOS attributes of a name (kReadOnlyAttribute, ...), changing nothing;
   /// FileNotFound when nothing bears it.
   virtual PlatformResult<std::uint8_t> attributes(std::string_view full_name) = 0;

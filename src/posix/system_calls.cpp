@@ -50,6 +50,9 @@ int link_stat(const char* path, struct stat* into) {
 int may_write(const char* path) {
   return ::access(path, W_OK);
 }
+int access_as_user(const char* path, int mode) {
+  return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+}
 int inheritance_of(const char* folder, FolderInheritance* into) {
   struct statx st {};
   if (::statx(AT_FDCWD, folder, 0, STATX_MNT_ID | STATX_MODE | STATX_GID, &st) != 0) return -1;
@@ -178,6 +181,7 @@ const SystemCalls& posix_system_calls() {
       .stat = stat_path,
       .link_stat = link_stat,
       .may_write = may_write,
+      .access_as_user = access_as_user,
       .inheritance_of = inheritance_of,
       .unlink = ::unlink,
       .rename_noreplace = rename_noreplace,

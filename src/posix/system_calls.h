@@ -76,6 +76,9 @@ struct SystemCalls {
   int (*link_stat)(const char* path, struct stat* into);
   // access(path, W_OK): whether this process may change what the path holds.
   int (*may_write)(const char* path);
+  // faccessat(AT_EACCESS): whether the user the process runs as may use the path so
+  // (R_OK, W_OK, X_OK); EROFS where the file system is mounted read-only.
+  int (*access_as_user)(const char* path, int mode);
   // What a file made in the folder would take from it: statx for the mount, the
   // setgid bit and the group, getxattr for a default ACL, FS_IOC_FSGETXATTR for the
   // project id.
@@ -222,6 +225,9 @@ class HostCalls {
     return again(&SystemCalls::link_stat, path, into);
   }
   int may_write(const char* path) const { return again(&SystemCalls::may_write, path); }
+  int access_as_user(const char* path, int mode) const {
+    return again(&SystemCalls::access_as_user, path, mode);
+  }
   int inheritance_of(const char* folder, FolderInheritance* into) const {
     return again(&SystemCalls::inheritance_of, folder, into);
   }

@@ -95,6 +95,22 @@ TEST(CommandLine, TheOperatorsOptionsAndTheDrivesTheyName) {
   const std::vector<Row> rows = {
       {{"--check"}, Action::Check, false, false, {}, ""},
       {{"--check", "--quiet"}, Action::Check, true, false, {}, ""},
+      {{"--diff"}, Action::Check, false, false, {}, ""},
+      {{"--check", "--diff", "--verbose"}, Action::Check, false, true, {}, ""},
+      {{"--audit", "--quiet"}, Action::Audit, true, false, {}, ""},
+      {{"--audit", "--help"}, Action::ShowHelp, false, false, {}, ""},
+      {{"--audit", "--check"},
+       Action::Misuse,
+       false,
+       false,
+       {},
+       "--audit and --check (or --diff) cannot be given together"},
+      {{"--diff", "--audit"},
+       Action::Misuse,
+       false,
+       false,
+       {},
+       "--audit and --check (or --diff) cannot be given together"},
       {{"--quiet", "--verbose"}, Action::Run, true, true, {}, ""},
       {{"--check", "--help"}, Action::ShowHelp, false, false, {}, ""},
       {{"--version", "--check"}, Action::ShowVersion, false, false, {}, ""},
@@ -227,6 +243,10 @@ TEST(CommandLine, TheHelpGivesEveryExitStatus) {
                                 "cannot tell (a run is sorting the board now)",
            code(kExitTrouble) + " also for --help, --version and --check when standard output "
                                 "cannot be written",
+           "--audit: " + code(kExitCheckSorted) +
+               " when every entry has its file and every "
+               "file its entry, " +
+               code(kExitCheckWork) + " when anything is found",
            "and for a command line that is not taken",
            "A pipe closed by its reader is no write error"}) {
     SCOPED_TRACE(part);
@@ -239,9 +259,9 @@ TEST(CommandLine, TheHelpFitsTheScreenNamesEveryOptionAndEndsWithWhereToReport) 
   const std::string usage = usage_text();
   for (std::string_view part :
        {"Usage: kestrune [OPTION]...", "--help", "--version", "--exit-status", "--lf-ends-lines",
-        "--check", "-C, --board=DIR", "--drive=X=DIR", "--quiet", "--verbose", "standard error",
-        "KESTRUNE_DRIVE_C", "c:\\opus\\kestrune.ctl", "opus/kestrune.ctl", "man kestrune",
-        "/usr/share/doc/kestrune"}) {
+        "--check", "--diff", "--audit", "-C, --board=DIR", "--drive=X=DIR", "--quiet", "--verbose",
+        "standard error", "KESTRUNE_DRIVE_C", "c:\\opus\\kestrune.ctl", "opus/kestrune.ctl",
+        "man kestrune", "/usr/share/doc/kestrune"}) {
     SCOPED_TRACE(part);
     EXPECT_NE(usage.find(part), std::string::npos);
   }

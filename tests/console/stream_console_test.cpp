@@ -10,8 +10,8 @@
 
 #include "errors/run_error.h"
 #include "support/doubles/console_doubles.h"
-#include "support/oracles/console_steps.h"
 #include "support/fixtures/test_support.h"
+#include "support/oracles/console_steps.h"
 
 namespace kestrune {
 namespace {

@@ -2,6 +2,7 @@
 // exit status that sums them up, and not a byte, name or inode of the board changed.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "e2e/operator_support.h"
+#include "listing/step_addresses.h"
+#include "support/fixtures/started_run.h"
 #include "support/fixtures/test_support.h"
 
 namespace kestrune {
@@ -45,9 +48,21 @@ TEST(CheckE2e, EachAreaGetsItsLineAndNothingIsTouched) {
        "would move 1 header line to the top (1 entry in all)", 1},
       {"lines ending in CR alone",
        [](const TempFolder& b) { b.write("area/files.bbs", " header\rARC.EXE  y\r"); },
-       "in order, but a run would rewrite it: lines that do not end in CR LF, NUL bytes or "
-       "text after a Ctrl-Z",
+       "in order, but a run would rewrite it: line 1 ends in CR alone, not CR LF", 1},
+      {"a Ctrl-Z tail",
+       [](const TempFolder& b) { b.write("area/files.bbs", "ARC.EXE  y\r\n\x1a old"); },
+       "in order, but a run would rewrite it: line 2 holds a Ctrl-Z, which ends the text: a run "
+       "drops it and all after it",
        1},
+      {"names that differ only in case",
+       [](const TempFolder& b) {
+         b.write("area/files.bbs", kSorted);
+         b.write("area/FILES.BBS", kSorted);
+       },
+       "a run would end with Path/File access error (1F6B:00B0) deleting c:\\area\\files.bak "
+       "(host @/area/files.bak): c:\\area\\files.bbs names 2 files that differ only in letter "
+       "case (FILES.BBS, files.bbs); the area is left as it is",
+       2},
       {"an LF-only listing",
        [](const TempFolder& b) { b.write("area/files.bbs", "ZIP.EXE  x\nARC.EXE  y\n"); },
        "LF-only line ends: its lines run together and are not sorted; convert it to CR LF "
@@ -216,6 +231,170 @@ TEST(CheckE2e, ABoardOfManyAreasSumsUpAndQuietShowsOnlyTheWork) {
       << missing.stdout_bytes;
 
   EXPECT_EQ(check(board, "--check --bogus").exit_code, 2);
+}
+
+// After an area where a run would end with a report, the check says that the run
+// stops there and lists the later areas as not reached; the run then leaves them as
+// they are.
+TEST(CheckE2e, AfterAnAreaWhereARunWouldStopTheLaterAreasAreNotReached) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\one\\\r\nc:\\gone\\\r\nc:\\three\\\r\nc:\\four\\\r\n");
+  board.write("one/files.bbs", kSorted);
+  board.write("three/files.bbs", kUnsorted);
+  board.write("four/files.bbs", kSorted);
+  const std::string host = std::filesystem::canonical(board.path()).string();
+  for (const char* arguments : {"--check", "--check --quiet"}) {
+    SCOPED_TRACE(arguments);
+    const auto result = check(board, arguments);
+    EXPECT_EQ(result.exit_code, 2);
+    const std::string sorted =
+        std::string(arguments) == "--check" ? "c:\\one\\: sorted (2 entries)\n" : "";
+    EXPECT_EQ(result.stdout_bytes,
+              sorted + "c:\\gone\\: missing folder (host " + host +
+                  "/gone): a run would end with Path not found; a run would stop here; the "
+                  "areas after it would not be sorted\n"
+                  "c:\\three\\: not reached: a run would stop at an area before it\n"
+                  "c:\\four\\: not reached: a run would stop at an area before it\n");
+  }
+  check(board, "");
+  EXPECT_EQ(board.read("three/files.bbs"), kUnsorted) << "a run reached it";
+
+  // The last area: nothing comes after it.
+  board.write("opus/kestrune.ctl", "c:\\one\\\r\nc:\\gone\\\r\n");
+  EXPECT_EQ(check(board, "--check --quiet").stdout_bytes,
+            "c:\\gone\\: missing folder (host " + host +
+                "/gone): a run would end with Path not found; a run would stop here\n");
+}
+
+// An area on a drive that is not mapped, or on a variable that is set but empty, gets
+// the hint the run's own diagnostic gives.
+TEST(CheckE2e, AMissingFolderOnADriveNotMappedNamesTheSetting) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "d:\\files\\\r\n");
+  const std::string c = "export KESTRUNE_DRIVE_C=" + quoted(board.path()) + ";";
+  const auto unmapped = run_in_shell(board.path(), c + "unset KESTRUNE_DRIVE_D;", "--check");
+  EXPECT_EQ(unmapped.exit_code, 2);
+  EXPECT_EQ(unmapped.stdout_bytes,
+            "d:\\files\\: missing folder: a run would end with Path not found; drive D is not "
+            "mapped: set KESTRUNE_DRIVE_D to its folder, or give --drive D=DIR; a run would "
+            "stop here\n");
+  const auto empty = run_in_shell(board.path(), c + "export KESTRUNE_DRIVE_D=;", "--check");
+  EXPECT_NE(empty.stdout_bytes.find("; KESTRUNE_DRIVE_D is set but empty, so there is no drive D"),
+            std::string::npos)
+      << empty.stdout_bytes;
+  const auto run = run_in_shell(board.path(), c + "unset KESTRUNE_DRIVE_D;", "");
+  EXPECT_NE(run.stderr_bytes.find("drive D is not mapped: set KESTRUNE_DRIVE_D to its folder"),
+            std::string::npos)
+      << "the run's own diagnostic gives the same hint: " << run.stderr_bytes;
+}
+
+// With --verbose, where each listing first stands out of order, as sort -c says it.
+TEST(CheckE2e, VerboseSaysWhereTheListingFirstStandsOutOfOrder) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\nc:\\late\\\r\n");
+  board.write("area/files.bbs", " header\r\nALPHA.ZIP  a\r\nZETA.ZIP  z\r\n" +
+                                    std::string(13, ' ') + "more\r\nBETA.ZIP  b\r\n");
+  board.write("late/files.bbs", "ALPHA.ZIP  a\r\n late header\r\n");
+  const auto result = check(board, "--check --verbose");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.stdout_bytes,
+            "c:\\area\\: would reorder 2 entries (3 entries in all)\n"
+            "c:\\area\\files.bbs:5: ZETA.ZIP before BETA.ZIP\n"
+            "c:\\late\\: would move 1 header line to the top (1 entry in all)\n"
+            "c:\\late\\files.bbs:2: a header line after an entry, which a run moves to the top\n");
+  EXPECT_EQ(check(board).stdout_bytes.find("files.bbs:"), std::string::npos)
+      << "only with --verbose";
+}
+
+// What a run needs of the host, asked as the user the check runs as: a folder it may
+// not write to, a listing it may not read, a file system mounted read-only. The check
+// says the report the run would meet there, and the run then meets it.
+TEST(CheckE2e, APermissionARunLacksIsTheReportItWouldMeet) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a board another user runs on";
+  constexpr uid_t kNobody = 65534;
+  struct Row {
+    const char* what;
+    std::function<void(const TempFolder&)> refuse;
+    std::string phrase;  // in the check's line
+    Address address;     // where the run then ends
+  };
+  const std::vector<Row> rows = {
+      {"a folder the user may not write to",
+       [](const TempFolder& b) {
+         ASSERT_EQ(chown((b.path() / "area").c_str(), 0, 0), 0);
+         ASSERT_EQ(chmod((b.path() / "area").c_str(), 0755), 0);
+       },
+       "(1F6B:00B0) deleting c:\\area\\files.bak (host @/area/files.bak): the folder c:\\area\\ "
+       "does not let the user this check runs as write in it",
+       at::DeleteBackup},
+      {"a listing the user may not read",
+       [](const TempFolder& b) {
+         ASSERT_EQ(chown((b.path() / "area/files.bbs").c_str(), 0, 0), 0);
+         ASSERT_EQ(chmod((b.path() / "area/files.bbs").c_str(), 0600), 0);
+       },
+       "opening c:\\area\\files.bak (host @/area/files.bak): the user this check runs as may "
+       "not read c:\\area\\files.bbs",
+       at::OpenBackup},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+    board.write("area/files.bbs", kUnsorted);
+    board.write("area/files.bak", kSorted);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(board.path()))
+      ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(lchown(board.path().c_str(), kNobody, kNobody), 0);
+    row.refuse(board);
+    const auto before = test::files_and_inodes(board);
+    test::StartedRun checked(board.path(), kNobody, 0, {"--check"});
+    const int status = checked.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 126) GTEST_SKIP() << "cannot become nobody here";
+    EXPECT_EQ(WEXITSTATUS(status), 2) << checked.output();
+    std::string phrase = row.phrase;
+    const std::string host = std::filesystem::canonical(board.path()).string();
+    for (std::size_t i; (i = phrase.find('@')) != std::string::npos;)
+      phrase.replace(i, 1, host);
+    EXPECT_NE(checked.output().find(phrase), std::string::npos) << checked.output();
+    EXPECT_EQ(checked.output().find("would reorder"), std::string::npos);
+    EXPECT_EQ(test::files_and_inodes(board), before) << "the check touched the board";
+
+    test::StartedRun ran(board.path(), kNobody);
+    ran.wait();
+    EXPECT_NE(ran.output().find(test::report_bytes("", row.address).substr(2)), std::string::npos)
+        << "the run ends elsewhere: " << test::printable(ran.output());
+    EXPECT_EQ(board.read("area/files.bbs"), kUnsorted);
+  }
+}
+
+TEST(CheckE2e, AFileSystemMountedReadOnlyIsTheReportARunWouldMeet) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  board.make_folder("area");
+  const std::string area = (board.path() / "area").string();
+  if (mount("kestrune-test", area.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a file system here";
+  }
+  board.write("area/files.bbs", kUnsorted);
+  const bool read_only =
+      mount(nullptr, area.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  if (read_only) {
+    const auto result = check(board);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.stdout_bytes.find("c:\\area\\: a run would end with"), std::string::npos);
+    EXPECT_NE(result.stdout_bytes.find("renaming c:\\area\\files.bbs"), std::string::npos);
+    EXPECT_NE(result.stdout_bytes.find("the file system that holds c:\\area\\ is mounted "
+                                       "read-only"),
+              std::string::npos)
+        << result.stdout_bytes;
+    const auto ran = check(board, "--exit-status");
+    EXPECT_EQ(ran.exit_code, 1) << "the run meets it too";
+    EXPECT_NE(ran.stderr_bytes.find("renaming c:\\area\\files.bbs"), std::string::npos)
+        << ran.stderr_bytes;
+  }
+  umount2(area.c_str(), MNT_DETACH);
+  if (!read_only) GTEST_SKIP() << "cannot mount a file system read-only here";
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "e2e/operator_support.h"
 #include "listing/step_addresses.h"
-#include "support/oracles/banner_lines.h"
 #include "support/fixtures/test_support.h"
+#include "support/oracles/banner_lines.h"
 
 namespace kestrune {
 namespace {

@@ -59,6 +59,12 @@ inline ShellRun run_in_shell(const std::filesystem::path& directory, const std::
   return run;
 }
 
+// The built program run with the arguments in the board's folder, drive C on it.
+inline ShellRun run_on_board(const TempFolder& board, const std::string& arguments) {
+  return run_in_shell(board.path(), "export KESTRUNE_DRIVE_C=" + quoted(board.path()) + ";",
+                      arguments);
+}
+
 // Every entry of the board: a file's bytes and inode, a folder's inode.
 inline std::map<std::string, std::pair<std::string, ino_t>> files_and_inodes(
     const TempFolder& board) {

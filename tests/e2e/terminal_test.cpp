@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "listing/step_addresses.h"
-#include "support/oracles/banner_lines.h"
 #include "support/fixtures/test_support.h"
+#include "support/oracles/banner_lines.h"
 
 namespace kestrune {
 namespace {

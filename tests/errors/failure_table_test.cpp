@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/oracles/markdown_table.h"
 #include "support/doubles/platform_failures.h"
+#include "support/oracles/markdown_table.h"
 
 namespace kestrune {
 namespace {

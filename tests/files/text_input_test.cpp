@@ -15,10 +15,10 @@
 #include "errors/run_error.h"
 #include "files/opening_and_closing.h"
 #include "platform/bytes.h"
-#include "support/oracles/line_rules.h"
 #include "support/doubles/memory_platform.h"
 #include "support/doubles/platform_failures.h"
 #include "support/fixtures/test_support.h"
+#include "support/oracles/line_rules.h"
 
 namespace kestrune {
 namespace {

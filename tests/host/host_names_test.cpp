@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/host_platform.h"
-#include "support/fixtures/read_through_platform.h"
 #include "support/doubles/system_calls_double.h"
+#include "support/fixtures/read_through_platform.h"
 #include "support/fixtures/test_support.h"
 
 namespace kestrune {

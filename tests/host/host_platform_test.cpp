@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/fixtures/read_through_platform.h"
 #include "support/doubles/system_calls_double.h"
+#include "support/fixtures/read_through_platform.h"
 #include "support/fixtures/test_support.h"
 
 namespace kestrune {

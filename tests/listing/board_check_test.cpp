@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "errors/failure_table.h"
 #include "listing/run_driver.h"
 #include "listing/step_addresses.h"
 #include "support/fixtures/test_support.h"
@@ -18,9 +22,11 @@ namespace kestrune {
 namespace {
 
 using test::BoardRuntime;
+using test::code_of;
 using test::printable;
 using test::TempFolder;
 using State = AreaCheck::State;
+using namespace std::string_literals;
 
 // Every file of the board with its bytes.
 std::map<std::string, std::string> files_of(const TempFolder& board) {
@@ -40,6 +46,104 @@ std::vector<AreaCheck> check(BoardRuntime& b, BoardCheck* board_result = nullptr
   return areas;
 }
 
+// What the run told of its end.
+class EndSeen final : public RunObserver {
+ public:
+  void ended_with_report(const RunError& error, const AreaNames*, bool) override { error_ = error; }
+  std::optional<RunError> error_;
+};
+
+// A board of areas c:\a1\, c:\a2\, ... each made by its function.
+using AreaMaker = std::function<void(const TempFolder& board, const std::string& folder)>;
+
+AreaMaker listing(std::string bytes) {
+  return [bytes](const TempFolder& b, const std::string& f) { b.write(f + "/files.bbs", bytes); };
+}
+
+void make_board(const TempFolder& board, const std::vector<AreaMaker>& areas) {
+  std::string control;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const std::string folder = "a" + std::to_string(i + 1);
+    control += "c:\\" + folder + "\\\r\n";
+    areas[i](board, folder);
+  }
+  board.write("opus/kestrune.ctl", control);
+}
+
+// Checks the board, then runs on it, and holds each area's state against what the run
+// did there: `sorted` exactly when the run wrote the listing back byte for byte; a
+// change exactly where the check's new bytes are what the run wrote; a failure exactly
+// where the run ended with that report; not reached where the run left the area as
+// it was. Returns the states.
+std::vector<State> check_against_a_run(const TempFolder& board, std::size_t areas) {
+  std::vector<std::string> before(areas);
+  std::vector<bool> had_listing(areas);
+  for (std::size_t i = 0; i < areas; ++i) {
+    const std::string listing = "a" + std::to_string(i + 1) + "/files.bbs";
+    had_listing[i] = board.exists(listing);
+    if (had_listing[i]) before[i] = board.read(listing);
+  }
+  const auto files = files_of(board);
+  std::vector<AreaCheck> checked;
+  {
+    BoardRuntime b(board);
+    check_board(
+        b.rt, nullptr, [&](const AreaCheck& a) { checked.push_back(a); },
+        CheckOptions{.keep_bytes = true, .entry_names = false});
+  }
+  EXPECT_EQ(files_of(board), files) << "the check changed the board";
+  EXPECT_EQ(checked.size(), areas);
+
+  BoardRuntime runner(board);
+  EndSeen end;
+  const RunOutcome outcome = run(runner.rt, &end);
+  std::vector<State> states;
+  bool stopped = false;
+  for (std::size_t i = 0; i < checked.size(); ++i) {
+    const AreaCheck& a = checked[i];
+    SCOPED_TRACE(a.names.prefix);
+    states.push_back(a.state);
+    const std::string listing = "a" + std::to_string(i + 1) + "/files.bbs";
+    const std::string after = board.exists(listing) ? board.read(listing) : "(none)";
+    switch (a.state) {
+      case State::Sorted:
+        EXPECT_TRUE(had_listing[i]);
+        EXPECT_EQ(after, before[i]) << "sorted, yet the run changed it";
+        EXPECT_EQ(a.new_bytes, before[i]);
+        break;
+      case State::Reorder:
+      case State::Rewrite:
+      case State::LoneLf:
+      case State::BackupOnly:
+        EXPECT_FALSE(stopped);
+        EXPECT_NE(after, had_listing[i] ? before[i] : "(none)") << "the run left it as it was";
+        EXPECT_EQ(a.new_bytes, after) << "the check's new bytes are not the run's";
+        EXPECT_EQ(a.current_bytes,
+                  had_listing[i] ? before[i] : board.read(listing.substr(0, 3) + "files.bak"));
+        break;
+      case State::NoListing:
+      case State::MissingFolder:
+      case State::Fails:
+        EXPECT_FALSE(stopped);
+        stopped = true;
+        EXPECT_EQ(outcome, RunOutcome::EndedWithReport);
+        if (end.error_) {
+          EXPECT_EQ(end.error_->code, a.failure.code);
+          EXPECT_EQ(end.error_->address, a.failure.address);
+        }
+        break;
+      case State::NotReached:
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(after, had_listing[i] ? before[i] : "(none)") << "a run reached it";
+        break;
+    }
+  }
+  if (!stopped) {
+    EXPECT_EQ(outcome, RunOutcome::Completed);
+  }
+  return states;
+}
+
 TEST(BoardCheck, EachListingIsSortedExactlyWhenARunWouldWriteItAgainByteForByte) {
   struct Row {
     const char* what;
@@ -55,7 +159,7 @@ TEST(BoardCheck, EachListingIsSortedExactlyWhenARunWouldWriteItAgainByteForByte)
       {"a header after an entry", "ARC.EXE  a\r\n late\r\n", State::Reorder, 0, 1},
       {"lines ending in CR alone", "ARC.EXE  a\rZIP.EXE  z\r", State::Rewrite, 0, 0},
       {"no line end at the end", "ARC.EXE  a\r\nZIP.EXE  z", State::Rewrite, 0, 0},
-      {"a NUL byte", "ARC.EXE  a\0\r\n", State::Rewrite, 0, 0},
+      {"a NUL byte", "ARC.EXE  a\0\r\n"s, State::Rewrite, 0, 0},
       {"text after a Ctrl-Z", "ARC.EXE  a\r\n\x1a junk", State::Rewrite, 0, 0},
       {"LF line ends", "ZIP.EXE  z\nARC.EXE  a\n", State::LoneLf, 0, 0},
   };
@@ -80,6 +184,180 @@ TEST(BoardCheck, EachListingIsSortedExactlyWhenARunWouldWriteItAgainByteForByte)
     ASSERT_EQ(run(runner.rt), RunOutcome::Completed);
     const bool unchanged = board.read("area/files.bbs") == row.listing;
     EXPECT_EQ(unchanged, row.state == State::Sorted) << printable(board.read("area/files.bbs"));
+  }
+
+  // Every state the check can give, on boards of several areas, held against a run.
+  const AreaMaker sorted = listing(" head\r\nARC.EXE  a\r\nZIP.EXE  z\r\n");
+  const AreaMaker unsorted = listing("ZIP.EXE  z\r\n             more\r\nARC.EXE  a\r\n");
+  const AreaMaker backup_only = [](const TempFolder& b, const std::string& f) {
+    b.write(f + "/files.bak", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+  };
+  const AreaMaker no_listing = [](const TempFolder& b, const std::string& f) { b.make_folder(f); };
+  const AreaMaker missing = [](const TempFolder&, const std::string&) {};
+  const AreaMaker case_twins = [](const TempFolder& b, const std::string& f) {
+    b.write(f + "/files.bbs", "ARC.EXE  a\r\n");
+    b.write(f + "/FILES.BBS", "ZIP.EXE  z\r\n");
+  };
+  const AreaMaker read_only_backup = [](const TempFolder& b, const std::string& f) {
+    b.write(f + "/files.bbs", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+    b.write(f + "/files.bak", "OLD.ZIP  o\r\n");
+    b.set_read_only(f + "/files.bak");
+  };
+  struct BoardRow {
+    const char* what;
+    std::vector<AreaMaker> areas;
+    std::vector<State> states;
+  };
+  const std::vector<BoardRow> boards = {
+      {"sorted and to do",
+       {sorted, unsorted, listing("A.ZIP  a\rB.ZIP  b\r"), backup_only},
+       {State::Sorted, State::Reorder, State::Rewrite, State::BackupOnly}},
+      {"LF line ends, then a missing folder",
+       {listing("B.ZIP  b\nA.ZIP  a\n"), missing, sorted},
+       {State::LoneLf, State::MissingFolder, State::NotReached}},
+      {"no listing, then two not reached",
+       {sorted, no_listing, unsorted, sorted},
+       {State::Sorted, State::NoListing, State::NotReached, State::NotReached}},
+      {"names that differ in case",
+       {unsorted, case_twins, unsorted},
+       {State::Reorder, State::Fails, State::NotReached}},
+      {"a read-only backup", {read_only_backup, unsorted}, {State::Fails, State::NotReached}},
+  };
+  for (const BoardRow& row : boards) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    make_board(board, row.areas);
+    EXPECT_EQ(check_against_a_run(board, row.areas.size()), row.states);
+  }
+}
+
+// Boards made at random from the pieces a listing is made of: the check's word for
+// each area agrees with what a run then does to it.
+TEST(BoardCheck, GeneratedBoardsAgreeWithARun) {
+  const std::vector<std::string> pieces = {"ARC.EXE  a\r\n",
+                                           "ZIP.EXE  z\r\n",
+                                           "MID.ZIP  m\r\n",
+                                           " header\r\n",
+                                           std::string(13, ' ') + "more\r\n",
+                                           "\r\n",
+                                           "\tTAB\r\n",
+                                           "B.ZIP  b\r",
+                                           "NUL.ZIP \0n\r\n"s,
+                                           "LF.ZIP  l\n",
+                                           "arc.exe  lower\r\n",
+                                           "ARC.EXE  twin\r\n"};
+  std::mt19937 random(29);
+  std::map<State, int> seen;
+  for (int n = 0; n < 60; ++n) {
+    SCOPED_TRACE("board " + std::to_string(n));
+    TempFolder board;
+    std::vector<AreaMaker> areas;
+    for (auto a = 1 + random() % 3; a > 0; --a) {
+      std::string bytes;
+      for (auto p = random() % 6; p > 0; --p)
+        bytes += pieces[random() % pieces.size()];
+      if (random() % 5 == 0) bytes += "LAST.ZIP  no line end";
+      if (random() % 7 == 0) bytes += "\x1a tail";
+      if (random() % 9 == 0) {
+        areas.push_back([bytes](const TempFolder& b, const std::string& f) {
+          b.write(f + "/files.bak", bytes);
+        });
+      } else {
+        areas.push_back(listing(bytes));
+      }
+    }
+    make_board(board, areas);
+    for (const State state : check_against_a_run(board, areas.size()))
+      ++seen[state];
+  }
+  for (const State state :
+       {State::Sorted, State::Reorder, State::Rewrite, State::LoneLf, State::BackupOnly})
+    EXPECT_GT(seen[state], 0) << "the generated boards never gave state "
+                              << static_cast<int>(state);
+}
+
+// Where the user lacks a permission the run's step needs, the check says the report
+// that step would meet, not what the run would change.
+TEST(BoardCheck, APermissionTheRunLacksIsTheFailureItWouldMeet) {
+  struct Row {
+    const char* what;
+    bool backup;
+    FileUse refused;
+    PermissionRefusal refusal;
+    PlatformStatus status;
+    Address address;
+  };
+  const PlatformStatus denied = PlatformStatus::failed(FailureKind::AccessDenied);
+  const std::vector<Row> rows = {
+      {"the backup cannot be deleted", true, FileUse::Delete, PermissionRefusal::FolderNotWritable,
+       denied, at::DeleteBackup},
+      {"the listing cannot be renamed", false, FileUse::Rename,
+       PermissionRefusal::FolderNotWritable, denied, at::RenameListing},
+      {"a read-only mount", true, FileUse::Delete, PermissionRefusal::ReadOnlyMount,
+       PlatformStatus::critical(DeviceFault::WriteProtected), at::DeleteBackup},
+      {"the listing cannot be read", false, FileUse::Read, PermissionRefusal::FileNotReadable,
+       denied, at::OpenBackup},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+    board.write("area/files.bbs", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+    if (row.backup) board.write("area/files.bak", "OLD.ZIP  o\r\n");
+    BoardRuntime b(board);
+    b.platform.permissions = [&](std::string_view, FileUse use) {
+      return use == row.refused ? PermissionCheck{row.refusal, row.status} : PermissionCheck{};
+    };
+    const std::vector<AreaCheck> areas = check(b);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].state, State::Fails);
+    EXPECT_EQ(areas[0].refusal, row.refusal);
+    EXPECT_EQ(areas[0].failure.address, row.address);
+    const FileOperation operation = row.refused == FileUse::Read     ? FileOperation::OpenForInput
+                                    : row.refused == FileUse::Delete ? FileOperation::Delete
+                                                                     : FileOperation::Rename;
+    EXPECT_EQ(areas[0].failure.code, code_of([&] { raise_for(operation, row.status); }));
+  }
+}
+
+// Where a listing first stands out of order, and where a listing in order first
+// differs from what a run writes: the lines as the reader counts them.
+TEST(BoardCheck, SaysWhichAndWhere) {
+  struct Row {
+    const char* what;
+    std::string listing;
+    std::size_t disorder_line;
+    std::string before, after;
+    std::size_t header_line;
+    FirstDifference::Cause cause;
+    std::size_t cause_line;
+  };
+  using Cause = FirstDifference::Cause;
+  const std::vector<Row> rows = {
+      {"an entry out of order",
+       " h\r\nALPHA.ZIP\r\nZETA.ZIP  z\r\n" + std::string(13, ' ') +
+           "more\r\nALPHA.ZIP  a\r\nBETA.ZIP\r\n",
+       5, "ZETA.ZIP", "ALPHA.ZIP", 0, Cause::None, 0},
+      {"a header after the entries", "A.ZIP\r\nB.ZIP\r\n late\r\n", 0, "", "", 3, Cause::None, 0},
+      {"a CR alone", "A.ZIP\r\nB.ZIP\rC.ZIP\r\n", 0, "", "", 0, Cause::CrAlone, 2},
+      {"no final line end", "A.ZIP\r\nB.ZIP", 0, "", "", 0, Cause::NoFinalLineEnd, 2},
+      {"a NUL byte", "A.ZIP\r\nB.ZIP\r\nC\0.ZIP\r\n"s, 0, "", "", 0, Cause::NulByte, 3},
+      {"a Ctrl-Z tail", "A.ZIP\r\n\x1a\r\njunk", 0, "", "", 0, Cause::CtrlZ, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+    board.write("area/files.bbs", row.listing);
+    BoardRuntime b(board);
+    const std::vector<AreaCheck> areas = check(b);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].disorder.line, row.disorder_line);
+    EXPECT_EQ(areas[0].disorder.before, row.before);
+    EXPECT_EQ(areas[0].disorder.after, row.after);
+    EXPECT_EQ(areas[0].first_moved_header_line, row.header_line);
+    EXPECT_EQ(areas[0].difference.cause, row.cause);
+    EXPECT_EQ(areas[0].difference.line, row.cause_line);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,8 @@ class FaultyPlatform : public Platform {
   // The size of every write that reached the wrapped platform, in order.
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
   void set_version(DosVersion v) { version_ = v; }
+  // Answers permission_for in place of the wrapped platform, where set.
+  std::function<PermissionCheck(std::string_view full_name, FileUse use)> permissions;
   // The largest piece it says it takes at once: 512, as a disk of the time, unless set.
   void set_largest_write(std::size_t bytes) { largest_write_ = bytes; }
   // The files whose writing the caller said it gathers slowly, in order.
@@ -85,6 +88,9 @@ class FaultyPlatform : public Platform {
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
+  PermissionCheck permission_for(std::string_view full_name, FileUse use) override {
+    return permissions ? permissions(full_name, use) : inner_.permission_for(full_name, use);
+  }
   PlatformResult<std::uint8_t> attributes(std::string_view full_name) override;
   char current_drive() override { return inner_.current_drive(); }
   PlatformResult<std::string> current_directory(char drive) override;

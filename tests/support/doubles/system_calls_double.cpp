@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 57;
+constexpr std::size_t kCalls = 58;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -69,6 +69,7 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::stat>(c, "stat");
   hook<&SystemCalls::link_stat>(c, "link_stat");
   hook<&SystemCalls::may_write>(c, "may_write");
+  hook<&SystemCalls::access_as_user>(c, "access_as_user");
   hook<&SystemCalls::inheritance_of>(c, "inheritance_of");
   hook<&SystemCalls::unlink>(c, "unlink");
   hook<&SystemCalls::rename_noreplace>(c, "rename_noreplace");

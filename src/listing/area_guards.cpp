@@ -1,0 +1,118 @@
+#include "listing/area_guards.h"
+
+#include <vector>
+
+#include "errors/failure_table.h"
+#include "files/deletion.h"
+#include "files/full_path.h"
+#include "platform/platform.h"
+#include "runtime/run_settings.h"
+
+namespace kestrune {
+
+namespace {
+
+class Guards {
+ public:
+  Guards(Platform& platform, const AreaNames& names, const GuardReason& reason)
+      : platform_(platform), names_(names), reason_(reason) {}
+
+  // A wildcard in an area prefix would make the deletion take every matching file of
+  // the folder: such a prefix is refused before anything is deleted.
+  void refuse_wildcards() {
+    if (make_full_path(platform_, names_.backup_path).has_wildcard ||
+        make_full_path(platform_, names_.listing_path).has_wildcard) {
+      raise_run_error(err::kBadFileName);
+    }
+  }
+
+  // Two runs never handle one area at once: where another run (of a board whose
+  // control file names the same folder) holds it for too long, this one ends here.
+  void hold_the_folder() {
+    const PlatformStatus held =
+        platform_.hold_folder(make_full_path(platform_, names_.listing_path).text);
+    if (held.ok()) return;
+    if (held.sharing_conflict()) {
+      reason_("another kestrune run has been sorting the folder of " + names_.listing_path +
+              " for minutes (a second board's control file names it too); check that the"
+              " other run is not stuck, then run again");
+    }
+    raise_for(FileOperation::Search, held);
+  }
+
+  // DOS has one file per name; a folder that holds two that differ only in case
+  // (FILES.BBS beside files.bbs) is not touched, since a run cut off in it could take
+  // the one for the other.
+  void refuse_case_twins(const std::string& path) {
+    const std::vector<std::string> twins = case_twins(platform_, path);
+    if (twins.empty()) return;
+    std::string names;
+    for (const std::string& twin : twins)
+      names += (names.empty() ? "" : ", ") + twin;
+    reason_(path + " names " + std::to_string(twins.size()) +
+            " files that differ only in letter case (" + names +
+            "); the area is left as it is: keep one of them (merge them into one) and run"
+            " again");
+    raise_run_error(err::kPathFileAccessError);
+  }
+
+  // Without a listing the backup is the only copy of it; an area with neither file
+  // is passed over (53) to the run's next step.
+  AreaHolds what_the_area_holds() {
+    if (any_file_matches(platform_, names_.listing_path)) return AreaHolds::Listing;
+    if (!any_file_matches(platform_, names_.backup_path)) raise_run_error(err::kFileNotFound);
+    return AreaHolds::BackupOnly;
+  }
+
+  // A listing that is a symbolic link to its own backup would lose its bytes with the
+  // backup's deletion, and one that is a mount point may show the backup's file: the
+  // area is left as it is.
+  void refuse_a_listing_that_shows_the_backup() {
+    switch (alias_of(platform_, names_.listing_path, names_.backup_path)) {
+      case NameAlias::None:
+        return;
+      case NameAlias::SymbolicLink:
+        reason_(names_.listing_path + " is a symbolic link to " + names_.backup_path +
+                ", which a run deletes; the area is left as it is: make " + names_.listing_path +
+                " a file of its own (copy the backup to it) and run again");
+        break;
+      case NameAlias::MountPoint:
+        reason_(names_.listing_path +
+                " is a mount point (a file or file system is mounted onto it, such as " +
+                names_.backup_path +
+                " bound there), so a run could delete what it shows; the area is left as it"
+                " is: unmount it, make " +
+                names_.listing_path + " a file of its own and run again");
+        break;
+    }
+    raise_run_error(err::kPathFileAccessError);
+  }
+
+ private:
+  Platform& platform_;
+  const AreaNames& names_;
+  const GuardReason& reason_;
+};
+
+}  // namespace
+
+AreaHolds guard_the_area(Platform& platform, const AreaNames& names, FolderHold hold,
+                         const GuardReason& reason) {
+  Guards guards(platform, names, reason);
+  guards.refuse_wildcards();
+  if (hold == FolderHold::Held) guards.hold_the_folder();
+  guards.refuse_case_twins(names.listing_path);
+  guards.refuse_case_twins(names.backup_path);
+  const AreaHolds holds = guards.what_the_area_holds();
+  if (holds == AreaHolds::Listing) guards.refuse_a_listing_that_shows_the_backup();
+  return holds;
+}
+
+std::string lone_lf_warning(const std::string& listing_path) {
+  return "kestrune: warning: " + listing_path +
+         " has lines ending in LF without CR, which run together and are not sorted;"
+         " convert it to CR LF line ends (e.g. unix2dos) or run kestrune " +
+         std::string(kLfEndsLinesOption);
+}
+
+}  // namespace kestrune

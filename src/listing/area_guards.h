@@ -1,0 +1,52 @@
+// The guards of an area: what a run makes sure of before it deletes anything of an
+// area, and the operator's lines that say why it leaves one as it is. A run and a
+// check pass each area through the same guards, so that the check finds what the run
+// would; only the run holds the area's folder while it handles it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "errors/run_error.h"
+#include "listing/run_observer.h"
+
+namespace kestrune {
+
+class Platform;
+
+// What the run's error trap does with a failure of a step: a missing file is passed
+// over, and the run goes on with the next step; any other failure ends the run with
+// its report.
+inline bool run_passes_over(std::uint16_t code) {
+  return code == err::kFileNotFound;
+}
+
+// What an area holds once its guards let it through.
+enum class AreaHolds : std::uint8_t {
+  Listing,     // files.bbs, with or without an old files.bak beside it
+  BackupOnly,  // files.bak alone: a run ended between the rename and the new listing
+};
+
+// Whether the area's folder is held against other runs while the area is handled:
+// a run holds it; a check, which changes nothing, does not.
+enum class FolderHold : std::uint8_t { Held, NotHeld };
+
+// Where a guard's reason goes before the guard raises the RunError a run ends with:
+// the cause and what to do, in words for the operator.
+using GuardReason = std::function<void(const std::string& reason)>;
+
+// Passes the area through the guards, in the order a run meets them before it
+// deletes anything: a wildcard in its names (64, said by the report's diagnostic);
+// its folder held, where asked (70 when another run holds it for minutes); names
+// that differ only in letter case (75); for an area with a listing, a listing that
+// shows the backup, being a symbolic link to it or a mount point (75). Each refusal
+// but the wildcard's tells `reason` why first. Raises 53, which a run passes over,
+// for an area with neither file.
+AreaHolds guard_the_area(Platform& platform, const AreaNames& names, FolderHold hold,
+                         const GuardReason& reason);
+
+// The warning for a listing with lines ending in LF without CR, which run together.
+std::string lone_lf_warning(const std::string& listing_path);
+
+}  // namespace kestrune
