@@ -8,6 +8,7 @@
 #include "listing/step_addresses.h"
 #include "order/entry_order.h"
 #include "runtime/runtime.h"
+#include "runtime/stop_points.h"
 
 namespace kestrune {
 
@@ -28,11 +29,14 @@ bool far_apart(std::span<const std::uint32_t> order) {
 void order_and_write(Runtime& rt, EntryTable& table, int output) {
   rt.performing(at::WriterOrder);
   order_entries(table);
+  stop_if_asked(rt);
   ListingOutput listing(rt, output, at::WriterSelect, at::WriterWriteEntry);
   const auto& order = table.order();
   if (far_apart(order)) expect_slow_gathering(rt.channels, output);
   constexpr std::size_t kAhead = 16;
+  StopPoint stop_point(rt);
   for (std::size_t i = 0; i < order.size(); ++i) {
+    stop_point.pass();
     if (i + kAhead < order.size()) table.prefetch_entry(order[i + kAhead]);
     if (i + kAhead / 2 < order.size()) table.prefetch_text(order[i + kAhead / 2]);
     listing.write_line(table.text(order[i]));

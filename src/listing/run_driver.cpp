@@ -23,6 +23,7 @@
 #include "runtime/end_of_run.h"
 #include "runtime/run_settings.h"
 #include "runtime/runtime.h"
+#include "runtime/stop_points.h"
 #include "runtime/write_text.h"
 
 namespace kestrune {
@@ -111,6 +112,16 @@ class RunDriver {
   const AreaNames* current_area() const { return in_area_ ? &names_ : nullptr; }
   // Whether the run has said itself why it ends, in a line for the operator.
   bool failure_explained() const { return failure_explained_; }
+  // Where the run stopped when it was asked to.
+  StopPlace stop_place() const {
+    StopPlace place;
+    if (!in_area_) {
+      place.last_done = last_sorted_;
+    } else {
+      place.in_area = names_.listing_path.empty() ? names_.prefix : names_.listing_path;
+    }
+    return place;
+  }
 
  private:
   // One step of the run, beginning with the operation at `address`: a failure is
@@ -118,6 +129,7 @@ class RunDriver {
   // on with the next step if the trap says so.
   template <class Body>
   void step(Address address, Body&& body) {
+    stop_if_asked(rt_);  // between two steps the run may stop
     rt_.performing(address);
     perform_step(rt_.trap, rt_.address, body);
   }
@@ -275,6 +287,7 @@ class RunDriver {
     step(at::CloseAreaChannels, [&] {
       close_channels(rt_.channels, {kBackupChannel, kListingChannel});
       area_ = {};
+      last_sorted_ = names_.listing_path;
       tell([&](RunObserver& o) { o.area_sorted(names_, counts_); });
       warn_of_an_owner_not_kept();
     });
@@ -445,6 +458,7 @@ class RunDriver {
   std::vector<std::string> left_changing_;  // the prefixes of areas to sort once more
   bool lone_lf_told_ = false;               // the area's lone-LF warning was given
   bool failure_explained_ = false;          // a line for the operator said why the run ends
+  std::string last_sorted_;                 // the listing of the last area finished
 };
 
 }  // namespace
@@ -460,6 +474,13 @@ RunOutcome run(Runtime& rt, RunObserver* observer) {
     end_after_report(rt, ending.error, at::ReportEndingClose);
     reported = ending.error;
     area = driver.current_area();
+  } catch (const StopRequested& stop) {
+    // Asked to stop: the area being handled keeps its listing, and the run ends as it
+    // ends after its last area, everything it wrote flushed.
+    driver.put_area_back();
+    end_run(rt, at::EndRunClose);
+    rt.warn(stopped_line(rt.stop->signal_name(), driver.stop_place()));
+    return RunOutcome::Stopped;
   }
   if (!reported) return RunOutcome::Completed;
   if (observer != nullptr) {
