@@ -6,6 +6,7 @@
 
 #include "host/dos_wildcard.h"
 #include "host/errno_table.h"
+#include "host/stop_signals.h"
 #include "platform/bytes.h"
 
 namespace kestrune {
@@ -552,7 +553,8 @@ PlatformStatus HostPlatform::hold_folder(std::string_view full_name) {
     }
     // A file system without these locks holds nobody off: the board's hold stands alone.
     if (!held_by_another_process(errno)) break;
-    if (waited >= kLongestFolderWait) {
+    // A run told to stop waits no longer: the driver stops before it reports this.
+    if (waited >= kLongestFolderWait || stop_signal_caught() != 0) {
       calls_.close(fd);
       return failed(FailureKind::SharingViolation);
     }

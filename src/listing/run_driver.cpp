@@ -367,6 +367,7 @@ class RunDriver {
     const PlatformStatus held =
         rt_.platform.hold_folder(make_full_path(rt_.platform, names_.listing_path).text);
     if (held.ok()) return;
+    stop_if_asked(rt_);  // the wait ended because the run was told to stop
     if (held.sharing_conflict()) {
       warn("kestrune: error: another kestrune run has been sorting the folder of " +
            names_.listing_path +

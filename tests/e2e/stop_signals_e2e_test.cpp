@@ -2,8 +2,10 @@
 // kill and Ctrl-C tell it: SIGTERM, SIGINT and SIGHUP at each moment of a large area.
 // Right after the process ends, every listing is whole under its name, the caller sees
 // a process ended by that signal, and standard error says where the run stopped.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,6 +272,32 @@ TEST_F(StopSignalsE2e, ASecondSignalDoesNotCutTheStopShort) {
   EXPECT_EQ(test::run_binary(board.path()).exit_code, 0);
   EXPECT_EQ(board.read("big/files.bbs"), *sorted_);
   EXPECT_EQ(board.read("small/files.bbs"), kSmallSorted);
+}
+
+// A run that waits for another run to let a folder go stops too, touching nothing.
+TEST(StopSignalsWhileWaiting, ARunWaitingForAnotherRunsFolderStops) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\small\\\r\n");
+  board.write("small/files.bbs", kSmallListing);
+  // Another run holds the folder, as a second board that names it does.
+  const int folder = open((board.path() / "small").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  StartedRun run(board.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits for the folder
+  ASSERT_TRUE(run.running());
+  const auto sent = Clock::now();
+  kill(run.pid(), SIGTERM);
+  const int status = run.wait();
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2)) << "it went on waiting";
+  close(folder);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(run.errors(),
+            "kestrune: stopped by SIGTERM while sorting c:\\small\\files.bbs: its listing was"
+            " kept under its name as it stands, unsorted; the areas after it were not sorted\n");
+  EXPECT_EQ(board.list("small"), std::vector<std::string>{"files.bbs"});
+  EXPECT_EQ(board.read("small/files.bbs"), kSmallListing);
 }
 
 }  // namespace
