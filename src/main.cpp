@@ -1,5 +1,6 @@
 // kestrune: sorts the file listings of a bulletin board's file areas.
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "host/drive_map.h"
 #include "host/host_platform.h"
 #include "listing/run_driver.h"
+#include "posix/stop_signals.h"
 #include "runtime/runtime.h"
+#include "runtime/stop_points.h"
 #include "runtime/warnings.h"
 #include "terminal/standard_streams.h"
 #include "terminal/terminal_guard.h"
@@ -93,6 +96,9 @@ int run_on_host(const CommandLine& line, const kestrune::SystemCalls& system) {
   protect_standard_streams(system);
   const bool checking =
       line.action == CommandLine::Action::Check || line.action == CommandLine::Action::Audit;
+  // A run stops when asked to, at its next safe point; a check just ends.
+  std::optional<StopSignals> stop_signals;
+  if (!checking) stop_signals.emplace(system);
   HostPlatform platform(drive_settings(drives_given(line), system), system);
   if (checking) platform.leave_leftovers();
   DescriptorStream standard_output(kStandardOutput, system);
@@ -122,10 +128,20 @@ int run_on_host(const CommandLine& line, const kestrune::SystemCalls& system) {
   Console& console = redirected ? static_cast<Console&>(stream) : screen;
   TerminalKeyboard keyboard(kStandardInput, system);
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
+  const StopSignals& stop = *stop_signals;
+  rt.stop = &stop;
   const RunOutcome outcome = run(rt, &view);
   view.summarize(outcome == RunOutcome::EndedWithReport);
+  if (outcome != RunOutcome::Stopped && stop.signal_number() != 0) {
+    StopPlace place;
+    place.run_had_ended = true;
+    place.ended_with_report = outcome == RunOutcome::EndedWithReport;
+    warnings.warn(stopped_line(stop.signal_name(), place));
+  }
   warnings.write_held();
-  return after_output(line, exit_code(line, outcome), standard_output, warnings);
+  const int code = after_output(line, exit_code(line, outcome), standard_output, warnings);
+  stop.end_as_stopped();  // a stopped process ends as the signal would have ended it
+  return code;
 }
 
 }  // namespace

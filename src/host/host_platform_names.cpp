@@ -8,6 +8,7 @@
 #include "host/refusal_causes.h"
 #include "platform/bytes.h"
 #include "posix/errno_table.h"
+#include "posix/stop_signals.h"
 
 namespace kestrune {
 
@@ -163,7 +164,8 @@ PlatformStatus HostPlatform::hold_folder(std::string_view full_name) {
     }
     // A file system without these locks holds nobody off: the board's hold stands alone.
     if (!held_by_another_process(errno)) break;
-    if (waited >= kLongestFolderWait) {
+    // A run told to stop waits no longer: the driver stops before it reports this.
+    if (waited >= kLongestFolderWait || stop_signal_caught() != 0) {
       calls_.close(fd);
       return PlatformStatus::failed(FailureKind::SharingViolation);
     }

@@ -10,6 +10,7 @@
 #include "order/sort_key.h"
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
+#include "runtime/stop_points.h"
 
 namespace kestrune {
 
@@ -27,7 +28,9 @@ void read_lines(Runtime& rt, int input, ListingLines& pass_through, EntryTable& 
   want_view(backup);
   if (end_of_file(backup) == 0) table.keep_texts_in(viewed_bytes(backup));
   std::string spare;
+  StopPoint stop_point(rt);
   while (!end_of_file(backup)) {
+    stop_point.pass();
     rt.performing(at::ReaderReadLine);
     const std::string_view line = read_line_in_place(backup, spare);
     if constexpr (kCounted) ++positions->current;

@@ -7,6 +7,7 @@
 #include "listing/step_addresses.h"
 #include "order/entry_order.h"
 #include "runtime/runtime.h"
+#include "runtime/stop_points.h"
 
 namespace kestrune {
 
@@ -28,10 +29,13 @@ template <class Lines>
 void write_in_order(Runtime& rt, EntryTable& table, Lines& out) {
   rt.performing(at::WriterOrder);
   order_entries(table);
+  stop_if_asked(rt);
   const auto& order = table.order();
   if (far_apart(order)) out.expect_slow_gathering();
   constexpr std::size_t kAhead = 16;
+  StopPoint stop_point(rt);
   for (std::size_t i = 0; i < order.size(); ++i) {
+    stop_point.pass();
     if (i + kAhead < order.size()) table.prefetch_entry(order[i + kAhead]);
     if (i + kAhead / 2 < order.size()) table.prefetch_text(order[i + kAhead / 2]);
     out.write_line(table.text(order[i]));

@@ -24,6 +24,7 @@
 #include "runtime/end_of_run.h"
 #include "runtime/run_settings.h"
 #include "runtime/runtime.h"
+#include "runtime/stop_points.h"
 #include "runtime/write_text.h"
 
 namespace kestrune {
@@ -94,6 +95,16 @@ class RunDriver {
   const AreaNames* current_area() const { return in_area_ ? &names_ : nullptr; }
   // Whether the run has said itself why it ends, in a line for the operator.
   bool failure_explained() const { return failure_explained_; }
+  // Where the run stopped when it was asked to.
+  StopPlace stop_place() const {
+    StopPlace place;
+    if (!in_area_) {
+      place.last_done = last_sorted_;
+    } else {
+      place.in_area = names_.listing_path.empty() ? names_.prefix : names_.listing_path;
+    }
+    return place;
+  }
 
  private:
   // One step of the run, beginning with the operation at `address`: a failure is
@@ -101,6 +112,7 @@ class RunDriver {
   // on with the next step if the trap says so.
   template <class Body>
   void step(Address address, Body&& body) {
+    stop_if_asked(rt_);  // between two steps the run may stop
     rt_.performing(address);
     perform_step(rt_.trap, rt_.address, body);
   }
@@ -204,8 +216,7 @@ class RunDriver {
     area_ = {};
     counts_ = {};
     step(at::DeleteBackup, [&] {
-      const AreaHolds holds = guard_the_area(rt_.platform, names_, FolderHold::Held,
-                                             [&](const std::string& why) { refuse(why); });
+      const AreaHolds holds = guard_the_area_unless_stopped();
       // Without a listing the backup is the only copy of it: it takes the listing's
       // name again, so that the name never stands empty while the area is handled,
       // and the new listing is written from it.
@@ -254,6 +265,7 @@ class RunDriver {
     step(at::CloseAreaChannels, [&] {
       close_channels(rt_.channels, {kBackupChannel, kListingChannel});
       area_ = {};
+      last_sorted_ = names_.listing_path;
       tell([&](RunObserver& o) { o.area_sorted(names_, counts_); });
       warn_of_an_owner_not_kept();
     });
@@ -286,9 +298,22 @@ class RunDriver {
     }
   }
 
+  // The area's guards; a wait for another run's folder that ended because this run
+  // was told to stop stops the run instead of reporting.
+  AreaHolds guard_the_area_unless_stopped() {
+    try {
+      return guard_the_area(rt_.platform, names_, FolderHold::Held,
+                            [&](const std::string& why) { refuse(why); });
+    } catch (const RunError&) {
+      stop_if_asked(rt_);
+      throw;
+    }
+  }
+
   // A guard left the area as it is: the operator is told why, and the report's own
   // line then says so instead of guessing at a cause.
   void refuse(const std::string& why) {
+    stop_if_asked(rt_);  // a wait that ended because the run was told to stop is no refusal
     warn("kestrune: error: " + why);
     failure_explained_ = true;
   }
@@ -362,6 +387,7 @@ class RunDriver {
   std::vector<std::string> left_changing_;  // the prefixes of areas to sort once more
   bool lone_lf_told_ = false;               // the area's lone-LF warning was given
   bool failure_explained_ = false;          // a line for the operator said why the run ends
+  std::string last_sorted_;                 // the listing of the last area finished
 };
 
 }  // namespace
@@ -377,6 +403,13 @@ RunOutcome run(Runtime& rt, RunObserver* observer) {
     end_after_report(rt, ending.error, at::ReportEndingClose);
     reported = ending.error;
     area = driver.current_area();
+  } catch (const StopRequested& stop) {
+    // Asked to stop: the area being handled keeps its listing, and the run ends as it
+    // ends after its last area, everything it wrote flushed.
+    driver.put_area_back();
+    end_run(rt, at::EndRunClose);
+    rt.warn(stopped_line(rt.stop->signal_name(), driver.stop_place()));
+    return RunOutcome::Stopped;
   }
   if (!reported) return RunOutcome::Completed;
   if (observer != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -117,6 +118,11 @@ char* environment(const char* name) {
 int ignore_signal(int signal_number) {
   return std::signal(signal_number, SIG_IGN) == SIG_ERR ? -1 : 0;
 }
+int signal_ignored(int signal_number) {
+  struct sigaction action {};
+  if (::sigaction(signal_number, nullptr, &action) != 0) return -1;
+  return action.sa_handler == SIG_IGN ? 1 : 0;
+}
 int catch_signal(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -132,6 +138,10 @@ int set_terminal_mode(int fd, const termios* mode) {
 }
 int discard_typed_input(int fd) {
   return ::tcflush(fd, TCIFLUSH);
+}
+int wait_for_input(int fd, int milliseconds) {
+  pollfd wanted{fd, POLLIN, 0};
+  return ::poll(&wanted, 1, milliseconds);
 }
 const char* locale_codeset() {
   std::setlocale(LC_CTYPE, "");
@@ -200,12 +210,14 @@ const SystemCalls& posix_system_calls() {
       .environment = environment,
       .process_id = ::getpid,
       .ignore_signal = ignore_signal,
+      .signal_ignored = signal_ignored,
       .catch_signal = catch_signal,
       .end_by_signal = end_by_signal,
       .is_terminal = ::isatty,
       .get_terminal_mode = ::tcgetattr,
       .set_terminal_mode = set_terminal_mode,
       .discard_typed_input = discard_typed_input,
+      .wait_for_input = wait_for_input,
       .locale_codeset = locale_codeset,
       .map_memory = map_memory,
       .unmap_memory = ::munmap,

@@ -117,6 +117,8 @@ struct SystemCalls {
   pid_t (*process_id)();
   // signal(signal_number, SIG_IGN): the signal no longer ends the process.
   int (*ignore_signal)(int signal_number);
+  // sigaction of the signal's action: 1 when it is ignored (SIG_IGN), 0 when not.
+  int (*signal_ignored)(int signal_number);
   // sigaction without SA_RESTART: the handler runs when the signal comes.
   int (*catch_signal)(int signal_number, void (*handler)(int));
   // signal(signal_number, SIG_DFL), then raise: ends the process as the signal would.
@@ -130,6 +132,9 @@ struct SystemCalls {
   int (*set_terminal_mode)(int fd, const termios* mode);
   // tcflush(TCIFLUSH): the keys typed and not read yet are dropped.
   int (*discard_typed_input)(int fd);
+  // poll for input: 1 when a key (or the end of input) can be read, 0 when `milliseconds`
+  // passed without one.
+  int (*wait_for_input)(int fd, int milliseconds);
   // nl_langinfo(CODESET) of the locale the environment names.
   const char* (*locale_codeset)();
 
@@ -269,6 +274,10 @@ class HostCalls {
     return again(&SystemCalls::set_terminal_mode, fd, mode);
   }
   int discard_typed_input(int fd) const { return again(&SystemCalls::discard_typed_input, fd); }
+  // Not made again: an interrupted wait tells its caller to look at why.
+  int wait_for_input(int fd, int milliseconds) const {
+    return t_->wait_for_input(fd, milliseconds);
+  }
   const char* locale_codeset() const { return t_->locale_codeset(); }
   void* map_memory(size_t length) const { return again(&SystemCalls::map_memory, length); }
   int unmap_memory(void* block, size_t length) const {

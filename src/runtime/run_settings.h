@@ -13,9 +13,9 @@ struct RunSettings {
   bool lf_ends_lines = false;
 };
 
-// How a run ended: every area done, or with an error report (which the exit code
-// shows only when the operator asks for it).
-enum class RunOutcome : std::uint8_t { Completed, EndedWithReport };
+// How a run ended: every area done, with an error report (which the exit code shows
+// only when the operator asks for it), or stopped when asked to, at a safe point.
+enum class RunOutcome : std::uint8_t { Completed, EndedWithReport, Stopped };
 
 // The option that turns `lf_ends_lines` on; the warning about LF line ends names it.
 inline constexpr std::string_view kLfEndsLinesOption = "--lf-ends-lines";

@@ -11,6 +11,7 @@
 #include "files/channel_table.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/stop_request.h"
 #include "runtime/error_trap.h"
 #include "runtime/run_settings.h"
 #include "runtime/warnings.h"
@@ -47,6 +48,8 @@ struct Runtime {
   bool prompt_allowed;  // standard input and output were both the console at start
   const RunSettings settings;
   Warnings* warnings;
+  // Where a request to stop comes from; none without one (runtime/stop_points.h).
+  const StopRequest* stop = nullptr;
 };
 
 }  // namespace kestrune

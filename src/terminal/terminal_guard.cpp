@@ -30,7 +30,9 @@ void install_handlers(const SystemCalls& calls) {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+  // SIGTERM, SIGINT and SIGHUP ask the run to stop (host/stop_signals.h): it puts the
+  // terminal back itself on its way to the end.
+  for (int s : {SIGQUIT})
     calls.catch_signal(s, restore_and_reraise);
 }
 

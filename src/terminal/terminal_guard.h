@@ -1,5 +1,6 @@
 // Puts the terminal back (cursor shown, keyboard settings restored) when the
-// process is ended by a signal while the run has them changed.
+// process is ended by SIGQUIT while the run has them changed. The signals that ask
+// the run to stop end it through its own end, which puts the terminal back.
 #pragma once
 
 #include "posix/system_calls.h"

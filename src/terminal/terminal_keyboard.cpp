@@ -2,8 +2,10 @@
 
 #include <termios.h>
 
+#include <cerrno>
 #include <thread>
 
+#include "posix/stop_signals.h"
 #include "terminal/terminal_guard.h"
 
 namespace kestrune {
@@ -43,8 +45,18 @@ void TerminalKeyboard::discard_and_wait_for_key() {
   KeyMode mode(fd_, calls_);
   std::this_thread::sleep_for(pause_);
   calls_.discard_typed_input(fd_);
-  char key;
-  [[maybe_unused]] const ssize_t got = calls_.read(fd_, &key, 1);
+  // A signal that asks the process to stop counts as the key: the run's end goes on.
+  // The wait looks at it again every so often, should the signal come just before it.
+  constexpr int kLookAgain = 100;  // milliseconds
+  while (stop_signal_caught() == 0) {
+    const int ready = calls_.wait_for_input(fd_, kLookAgain);
+    if (ready < 0 && !was_interrupted(errno)) break;
+    if (ready > 0) {
+      char key;
+      [[maybe_unused]] const ssize_t got = calls_.read(fd_, &key, 1);
+      break;
+    }
+  }
 }
 
 }  // namespace kestrune

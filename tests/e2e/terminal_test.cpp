@@ -1,6 +1,7 @@
 // The built program on a real terminal: an 80 x 25 tmux pane on a private tmux
 // server, read back with capture-pane.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -127,6 +128,10 @@ class TmuxPane {
     std::system((tmux() + " send-keys -t pane -l " + shell_quoted(text)).c_str());
   }
   void enter() const { std::system((tmux() + " send-keys -t pane Enter").c_str()); }
+  // A key by its tmux name ("C-c").
+  void press(const std::string& key) const {
+    std::system((tmux() + " send-keys -t pane " + key).c_str());
+  }
 
  private:
   std::string tmux() const { return "env -u TMUX tmux -L " + socket_ + " -f /dev/null"; }
@@ -258,6 +263,66 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {
   pane.enter();
   ASSERT_TRUE(wait_until([&] { return scratch_has("after"); }));
   EXPECT_EQ(scratch_read("after"), scratch_read("before")) << "the terminal settings changed";
+}
+
+// Ctrl-C at the key prompt, or a signal that asks the process to stop, counts as the
+// key: the lines held for below the screen are written, the terminal is put back, and
+// the process ends as that signal ends it.
+TEST_F(TerminalTest, AStopSignalAtTheKeyPromptCountsAsTheKey) {
+  struct Stop {
+    std::string name;
+    int signal;
+    bool typed;  // Ctrl-C on the terminal, else sent with kill
+  };
+  for (const Stop& stop : {Stop{"SIGINT", SIGINT, true}, Stop{"SIGTERM", SIGTERM, false},
+                           Stop{"SIGHUP", SIGHUP, false}}) {
+    SCOPED_TRACE(stop.name);
+    TempFolder scratch;
+    scratch.make_folder("board/opus");  // no control file: a report, then the prompt
+    const std::string board = (scratch.path() / "board").string();
+    const auto has = [&](const std::string& name) {
+      return scratch.exists(name) && !scratch.read(name).empty();
+    };
+    TmuxPane pane("cd " + shell_quoted(board) +
+                  " && env PS1='$ ' K=" + shell_quoted(KESTRUNE_BINARY) +
+                  " KESTRUNE_DRIVE_C=" + shell_quoted(board) + " sh");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_until([&] { return pane.shows("$"); })) << "no shell prompt";
+    pane.type("stty -g > ../before");
+    pane.enter();
+    ASSERT_TRUE(wait_until([&] { return has("before"); }));
+    // The status is taken by a script that Ctrl-C does not end: an interactive shell
+    // would drop the rest of its line.
+    scratch.write("run.sh",
+                  "trap : INT\n"
+                  "sh -c 'echo $$ > ../pid; exec \"$K\"' 2>../diagnostic\n"
+                  "echo done-$? > ../rc\n");
+    pane.type("sh ../run.sh");
+    pane.enter();
+    ASSERT_TRUE(wait_until([&] { return pane.row(17) == "Hit any key to return to system"; }))
+        << pane.row(17);
+    ASSERT_TRUE(has("pid"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the prompt waits now
+    if (stop.typed) {
+      pane.press("C-c");
+    } else {
+      kill(std::stoi(scratch.read("pid")), stop.signal);
+    }
+    ASSERT_TRUE(wait_until([&] { return has("rc"); })) << "the signal did not end the wait";
+    EXPECT_EQ(scratch.read("rc"), "done-" + std::to_string(128 + stop.signal) + "\n");
+    const std::string diagnostic = scratch.read("diagnostic");
+    EXPECT_TRUE(diagnostic.starts_with("kestrune: error: Bad file name or number")) << diagnostic;
+    // The held lines, then the stop (the shell may add its note of the signal).
+    const std::string stopped = "kestrune: stopped by " + stop.name +
+                                " after the run had ended with its report; nothing more was to"
+                                " be done\n";
+    EXPECT_NE(diagnostic.find("\n" + stopped), std::string::npos) << diagnostic;
+    EXPECT_TRUE(wait_until([&] { return pane.cursor().ends_with("shown"); })) << pane.cursor();
+    pane.type("stty -g > ../after");
+    pane.enter();
+    ASSERT_TRUE(wait_until([&] { return has("after"); }));
+    EXPECT_EQ(scratch.read("after"), scratch.read("before")) << "the terminal settings changed";
+  }
 }
 
 TEST_F(TerminalTest, ErrorReportWithStandardInputRedirectedHasNoPrompt) {

@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 58;
+constexpr std::size_t kCalls = 60;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -88,12 +88,14 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::environment>(c, "environment");
   hook<&SystemCalls::process_id>(c, "process_id");
   hook<&SystemCalls::ignore_signal>(c, "ignore_signal");
+  hook<&SystemCalls::signal_ignored>(c, "signal_ignored");
   hook<&SystemCalls::catch_signal>(c, "catch_signal");
   hook<&SystemCalls::end_by_signal>(c, "end_by_signal");
   hook<&SystemCalls::is_terminal>(c, "is_terminal");
   hook<&SystemCalls::get_terminal_mode>(c, "get_terminal_mode");
   hook<&SystemCalls::set_terminal_mode>(c, "set_terminal_mode");
   hook<&SystemCalls::discard_typed_input>(c, "discard_typed_input");
+  hook<&SystemCalls::wait_for_input>(c, "wait_for_input");
   hook<&SystemCalls::locale_codeset>(c, "locale_codeset");
   hook<&SystemCalls::map_memory>(c, "map_memory");
   hook<&SystemCalls::unmap_memory>(c, "unmap_memory");

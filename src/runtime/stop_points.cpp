@@ -1,0 +1,26 @@
+#include "runtime/stop_points.h"
+
+namespace kestrune {
+
+std::string stopped_line(std::string_view signal_name, const StopPlace& place) {
+  std::string line = "kestrune: stopped by ";
+  line.append(signal_name);
+  if (place.run_had_ended) {
+    return line + (place.ended_with_report
+                       ? " after the run had ended with its report; nothing more was to be done"
+                       : " after the run had sorted every area; nothing more was to be done");
+  }
+  if (!place.in_area.empty()) {
+    line.append(" while sorting ").append(place.in_area);
+    return line +
+           ": its listing was kept under its name as it stands, unsorted; the areas after it"
+           " were not sorted";
+  }
+  if (!place.last_done.empty()) {
+    line.append(" after sorting ").append(place.last_done);
+    return line + ": its new listing was kept; the areas after it were not sorted";
+  }
+  return line + " before it sorted any area: every listing was kept as it stood";
+}
+
+}  // namespace kestrune
