@@ -115,4 +115,29 @@ std::string lone_lf_warning(const std::string& listing_path) {
          std::string(kLfEndsLinesOption);
 }
 
+std::string changing_listing_warning(const std::string& listing_path, int times, bool first_visit) {
+  const std::string changed = " changed " + std::to_string(times) + " times";
+  if (first_visit) {
+    return "kestrune: warning: " + listing_path + changed +
+           " while this run sorted it (another program writes to it or replaces it); it is"
+           " left as it stands, whole and unsorted, and sorted once more at the end of the run";
+  }
+  return "kestrune: warning: " + listing_path +
+         " was still changing at the end of"
+         " the run; it is left as it stands, whole and unsorted, for the next run to sort";
+}
+
+std::string owner_not_kept_warning(const std::string& listing_path) {
+  return "kestrune: warning: " + listing_path +
+         " could not keep the owner and group of the listing it replaces (only root or that"
+         " owner may give them), so it belongs to the user of this run now, as may later"
+         " listings; run kestrune as root or as the listings' owner";
+}
+
+std::string control_file_unlocked_error(std::string_view control_file_path) {
+  return "kestrune: error: " + std::string(control_file_path) +
+         " cannot be locked for the run, so another run could not be held off; keep the"
+         " control file on a file system that has locks (flock), such as a local disk";
+}
+
 }  // namespace kestrune

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "errors/run_error.h"
 #include "listing/run_observer.h"
@@ -48,5 +49,13 @@ AreaHolds guard_the_area(Platform& platform, const AreaNames& names, FolderHold 
 
 // The warning for a listing with lines ending in LF without CR, which run together.
 std::string lone_lf_warning(const std::string& listing_path);
+// The warning for a listing that changed `times` times while the run sorted it: on
+// the first visit, that the run tries it once more at its end; on that last one, that
+// it is left for the next run.
+std::string changing_listing_warning(const std::string& listing_path, int times, bool first_visit);
+// The warning for a new listing that could not keep its old one's owner and group.
+std::string owner_not_kept_warning(const std::string& listing_path);
+// The error for a control file that cannot be locked against a second run.
+std::string control_file_unlocked_error(std::string_view control_file_path);
 
 }  // namespace kestrune

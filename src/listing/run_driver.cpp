@@ -98,11 +98,8 @@ class RunDriver {
   // Where the run stopped when it was asked to.
   StopPlace stop_place() const {
     StopPlace place;
-    if (!in_area_) {
-      place.last_done = last_sorted_;
-    } else {
-      place.in_area = names_.listing_path.empty() ? names_.prefix : names_.listing_path;
-    }
+    if (!in_area_) place.last_done = last_sorted_;
+    if (in_area_) place.in_area = names_.listing_path.empty() ? names_.prefix : names_.listing_path;
     return place;
   }
 
@@ -164,33 +161,28 @@ class RunDriver {
       tell([&](RunObserver& o) { o.item_read(names_.prefix, items_read_ == 0); });
       ++items_read_;
     });
-    form_paths();
-    lone_lf_told_ = false;
-    handle_area(true);
-    in_area_ = false;
-  }
-
-  void form_paths() {
-    step(at::FormBackupPath, [&] {
-      names_.backup_path = area_file(names_.prefix, kBackupName);
-      rt_.performing(at::FormListingPath);
-      names_.listing_path = area_file(names_.prefix, kListingName);
-    });
+    visit_area(true);
   }
 
   // The areas whose listings kept changing while they were sorted, once more.
   void sort_again_what_was_left() {
     const std::vector<std::string> left = std::move(left_changing_);
     for (const std::string& prefix : left) {
-      names_.prefix = prefix;
-      names_.backup_path.clear();
-      names_.listing_path.clear();
+      names_ = AreaNames{prefix, {}, {}};
       in_area_ = true;
-      form_paths();
-      lone_lf_told_ = false;
-      handle_area(false);
-      in_area_ = false;
+      visit_area(false);
     }
+  }
+
+  void visit_area(bool first_visit) {
+    step(at::FormBackupPath, [&] {
+      names_.backup_path = area_file(names_.prefix, kBackupName);
+      rt_.performing(at::FormListingPath);
+      names_.listing_path = area_file(names_.prefix, kListingName);
+    });
+    lone_lf_told_ = false;
+    handle_area(first_visit);
+    in_area_ = false;
   }
 
   // Handles the area; where another program changed its listing while the run sorted
@@ -285,17 +277,8 @@ class RunDriver {
   }
 
   void leave_a_changing_area(bool first_visit) {
-    const std::string times = std::to_string(kAttempts) + " times";
-    if (first_visit) {
-      left_changing_.push_back(names_.prefix);
-      warn("kestrune: warning: " + names_.listing_path + " changed " + times +
-           " while this run sorted it (another program writes to it or replaces it); it is"
-           " left as it stands, whole and unsorted, and sorted once more at the end of the run");
-    } else {
-      warn("kestrune: warning: " + names_.listing_path +
-           " was still changing at the end of"
-           " the run; it is left as it stands, whole and unsorted, for the next run to sort");
-    }
+    if (first_visit) left_changing_.push_back(names_.prefix);
+    warn(changing_listing_warning(names_.listing_path, kAttempts, first_visit));
   }
 
   // The area's guards; a wait for another run's folder that ended because this run
@@ -323,10 +306,7 @@ class RunDriver {
   void warn_of_an_owner_not_kept() {
     if (owner_warning_given_ || rt_.platform.owners_kept()) return;
     owner_warning_given_ = true;
-    warn("kestrune: warning: " + names_.listing_path +
-         " could not keep the owner and group of the listing it replaces (only root or that"
-         " owner may give them), so it belongs to the user of this run now, as may later"
-         " listings; run kestrune as root or as the listings' owner");
+    warn(owner_not_kept_warning(names_.listing_path));
   }
 
   // One run at a time: a second run ends here, having touched nothing. Where the hold
@@ -337,9 +317,7 @@ class RunDriver {
       hold_for_this_run(rt_.channels, kControlChannel);
     } catch (const RunError& failure) {
       if (failure.code != err::kPermissionDenied) {
-        warn("kestrune: error: " + std::string(kControlFilePath) +
-             " cannot be locked for the run, so another run could not be held off; keep the"
-             " control file on a file system that has locks (flock), such as a local disk");
+        warn(control_file_unlocked_error(kControlFilePath));
         failure_explained_ = true;
       }
       throw;
@@ -363,11 +341,7 @@ class RunDriver {
     if (backup == nullptr || !backup->kept_lone_lf) return;
     counts_.lone_lf = true;
     if (std::exchange(lone_lf_told_, true)) return;  // once an area, however often read
-    try {
-      rt_.warn(lone_lf_warning(names_.listing_path));
-    } catch (...) {
-      // The warning is dropped: it never changes the run or its report.
-    }
+    warn(lone_lf_warning(names_.listing_path));
   }
 
   Runtime& rt_;
