@@ -28,7 +28,7 @@ PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
     buffer_.resize(kReadAhead);
     const ssize_t n = calls_.read(fd_, buffer_.data(), buffer_.size());
     if (n < 0) {
-      const PlatformStatus failed = status_from_errno(errno);
+      const PlatformStatus failed = errno_status();
       buffer_.clear();
       read_position_ = 0;
       return {0, failed};
@@ -142,7 +142,7 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
     if (disk_full_ && flushed.ok()) return {0, short_because(full_error_)};
     if (!flushed.ok()) return {0, flushed};
     if (new_file_ && end_ == 0) return {0, {}};  // nothing to cut
-    if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return {0, status_from_errno(errno)};
+    if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return {0, errno_status()};
     reserved_ = std::min(reserved_, end_);
     return {0, {}};
   }
@@ -177,10 +177,10 @@ PlatformStatus HostFile::finish_writing() {
   // The file takes a name only if it holds exactly what was written to it; it is cut
   // only where it holds more (a file system may refuse to cut a file to its own size).
   struct stat st {};
-  if (calls_.fstat(fd_, &st) != 0) return status_from_errno(errno);
+  if (calls_.fstat(fd_, &st) != 0) return errno_status();
   if ((reserved_ > end_ || may_have_grown_) && static_cast<std::uint64_t>(st.st_size) != end_) {
-    if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return status_from_errno(errno);
-    if (calls_.fstat(fd_, &st) != 0) return status_from_errno(errno);
+    if (calls_.ftruncate(fd_, static_cast<off_t>(end_)) != 0) return errno_status();
+    if (calls_.fstat(fd_, &st) != 0) return errno_status();
   }
   reserved_ = std::min(reserved_, end_);
   may_have_grown_ = false;
@@ -196,7 +196,7 @@ PlatformResult<std::uint64_t> HostFile::seek_to_end() {
   const PlatformStatus settled = settle();
   if (!settled.ok()) return {0, settled};
   const off_t end = calls_.lseek(fd_, 0, SEEK_END);
-  if (end < 0) return {0, status_from_errno(errno)};
+  if (end < 0) return {0, errno_status()};
   return {static_cast<std::uint64_t>(end), {}};
 }
 

@@ -10,10 +10,6 @@ namespace kestrune {
 
 namespace {
 
-PlatformStatus errno_status() {
-  return status_from_errno(errno);
-}
-
 PlatformStatus failed(FailureKind kind) {
   return PlatformStatus::failed(kind);
 }

@@ -37,7 +37,7 @@ PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
     return PlatformStatus::failed(FailureKind::AccessDenied).because(RefusalCause::FileReadOnly);
   }
   if (calls_.unlink(path.c_str()) != 0) {
-    return explain_refusal(calls_, status_from_errno(errno), where.folder);
+    return explain_refusal(calls_, errno_status(), where.folder);
   }
   names_.note_removed(where.folder, where.existing);
   changed_folders_.insert(where.folder);
@@ -137,7 +137,7 @@ PlatformResult<NameAlias> HostPlatform::alias_of(std::string_view name, std::str
   struct stat named {};
   if (calls_.stat(path.c_str(), &led_to) != 0) return {NameAlias::None, {}};
   if (calls_.link_stat(second.value.path().c_str(), &named) != 0) {
-    return {NameAlias::None, status_from_errno(errno)};
+    return {NameAlias::None, errno_status()};
   }
   const bool same = led_to.st_dev == named.st_dev && led_to.st_ino == named.st_ino;
   return {same ? NameAlias::SymbolicLink : NameAlias::None, {}};

@@ -17,7 +17,7 @@ PermissionCheck HostPlatform::permission_for(std::string_view full_name, FileUse
     if (where.existing.empty() || calls_.access_as_user(where.path().c_str(), R_OK) == 0) {
       return {};
     }
-    return {PermissionRefusal::FileNotReadable, status_from_errno(errno)};
+    return {PermissionRefusal::FileNotReadable, errno_status()};
   }
   // Deleting, renaming and making a name change the folder: it must let this user
   // write and search it, on a file system mounted for writing.

@@ -6,14 +6,6 @@
 
 namespace kestrune {
 
-namespace {
-
-PlatformStatus errno_status() {
-  return status_from_errno(errno);
-}
-
-}  // namespace
-
 bool still_as_read(const HostCalls& calls, const ReadListing& read) {
   const auto name = state_at(calls, read.path);
   if (!name || !unchanged(*name, read.name)) return false;

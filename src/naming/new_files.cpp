@@ -24,10 +24,6 @@ bool take_digits(std::string_view& text) {
   return n > 0;
 }
 
-PlatformStatus errno_status() {
-  return status_from_errno(errno);
-}
-
 }  // namespace
 
 bool is_temporary_name(std::string_view name) {
@@ -152,7 +148,7 @@ PlatformStatus NewFiles::give_name(int fd, NewFile& file) {
   if (file.replaces) return rename_over(fd, file, target);
   const int named = file.temporary.empty() ? calls_.link_open_file(fd, target.c_str())
                                            : rename_without_replacing(file.temporary, target);
-  if (named != 0) return status_from_errno(errno);
+  if (named != 0) return errno_status();
   file.temporary.clear();
   return {};
 }

@@ -4,6 +4,8 @@
 // files without names...). docs/host-mapping.md lists it; a test keeps the two in step.
 #pragma once
 
+#include <cerrno>
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -39,6 +41,10 @@ struct ErrnoRow {
 std::span<const ErrnoRow> errno_table();
 
 PlatformStatus status_from_errno(int error_number);
+// The same, of the errno the last failed call left.
+inline PlatformStatus errno_status() {
+  return status_from_errno(errno);
+}
 // The refusal of a folder on the way to a name: one that is not there is a path not
 // found, whatever the call.
 PlatformStatus folder_status_from_errno(int error_number);
