@@ -311,7 +311,7 @@ TEST(CheckE2e, VerboseSaysWhereTheListingFirstStandsOutOfOrder) {
 // says the report the run would meet there, and the run then meets it.
 TEST(CheckE2e, APermissionARunLacksIsTheReportItWouldMeet) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a board another user runs on";
-  constexpr uid_t kNobody = 65534;
+  using test::kNobody;
   struct Row {
     const char* what;
     std::function<void(const TempFolder&)> refuse;
@@ -342,9 +342,7 @@ TEST(CheckE2e, APermissionARunLacksIsTheReportItWouldMeet) {
     board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
     board.write("area/files.bbs", kUnsorted);
     board.write("area/files.bak", kSorted);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(board.path()))
-      ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(lchown(board.path().c_str(), kNobody, kNobody), 0);
+    test::give_to(board.path(), kNobody);
     row.refuse(board);
     const auto before = test::files_and_inodes(board);
     test::StartedRun checked(board.path(), kNobody, 0, {"--check"});

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 const std::string kListing = "ZIP.EXE  Archiver\r\nARC.EXE  Archiver\r\n";
 const std::string kSorted = "ARC.EXE  Archiver\r\nZIP.EXE  Archiver\r\n";
-constexpr uid_t kNobody = 65534;
+using test::kNobody;
 constexpr gid_t kBoardGroup = 4242;  // a group of the board, as `bbs` would be
 
 struct stat stat_of(const fs::path& path) {

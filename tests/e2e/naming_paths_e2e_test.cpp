@@ -32,7 +32,7 @@ using test::printable;
 using test::TempFolder;
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
+using test::kNobody;
 const std::string kListing = " Utilities\r\nZIP.EXE  Archiver\r\nARC.EXE  Archiver\r\n";
 const std::string kSorted = " Utilities\r\nARC.EXE  Archiver\r\nZIP.EXE  Archiver\r\n";
 const std::string kUpload = "NEWFILE.ZIP  uploaded\r\n";
@@ -64,9 +64,7 @@ bool hard_links_protected() {
 // The board is nobody's to run on; the area's folder anybody may write to, as a
 // group-writable folder of the board's users is; its listing root's.
 void board_for_nobody(const TempFolder& board) {
-  for (const auto& e : fs::recursive_directory_iterator(board.path()))
-    ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(lchown(board.path().c_str(), kNobody, kNobody), 0);
+  test::give_to(board.path(), kNobody);
   ASSERT_EQ(chmod((board.path() / "area").c_str(), 0777), 0);
   ASSERT_EQ(chown((board.path() / "area/files.bbs").c_str(), 0, 0), 0);
   ASSERT_EQ(chmod((board.path() / "area/files.bbs").c_str(), 0644), 0);

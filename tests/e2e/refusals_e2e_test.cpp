@@ -28,15 +28,9 @@ using test::printable;
 using test::TempFolder;
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
+using test::kNobody;
 const std::string kListing = " Utilities\r\nZIP.EXE  Archiver\r\nARC.EXE  Archiver\r\n";
 const std::string kSorted = " Utilities\r\nARC.EXE  Archiver\r\nZIP.EXE  Archiver\r\n";
-
-void own_all(const fs::path& root, uid_t user) {
-  ASSERT_EQ(lchown(root.c_str(), user, user), 0);
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    ASSERT_EQ(lchown(e.path().c_str(), user, user), 0);
-}
 
 mode_t mode_of(const fs::path& path) {
   struct stat st {};
@@ -113,8 +107,8 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
   const std::vector<Refusal> rows = {
       {"a folder the running user may not write to",
        [](const fs::path& board, fs::path& area) {
-         own_all(board, kNobody);
-         own_all(area, 0);
+         test::give_to(board, kNobody);
+         test::give_to(area, 0);
          return chmod(area.c_str(), 0755) == 0 && chmod((area / "files.bbs").c_str(), 0644) == 0;
        },
        "Permission denied in line 0 of module KESTRUNE at address 1F6B:00C0",
@@ -123,7 +117,7 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
       {"a read-only backup",
        [](const fs::path& board, fs::path& area) {
          TempFolder::write_path(area / "files.bak", "OLD.ZIP  old\r\n");
-         own_all(board, kNobody);
+         test::give_to(board, kNobody);
          return chmod((area / "files.bak").c_str(), 0444) == 0;
        },
        "Path/File access error in line 0 of module KESTRUNE at address 1F6B:00B0",
@@ -135,7 +129,7 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
          if (!mount_small(board / "ro", "size=1m")) return false;
          TempFolder::write_path(area / "files.bbs", kListing);
          TempFolder::write_path(board / "opus/kestrune.ctl", "c:\\ro\\area\\\r\n");
-         own_all(board, kNobody);
+         test::give_to(board, kNobody);
          return mount(nullptr, (board / "ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) ==
                 0;
        },
@@ -143,7 +137,7 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
        "the file system that holds it is mounted read-only"},
       {"a lock another process holds on the listing",
        [](const fs::path& board, fs::path&) {
-         own_all(board, kNobody);
+         test::give_to(board, kNobody);
          return true;  // the lock is taken below, just before the run
        },
        "Permission denied in line 0 of module KESTRUNE at address 1F6B:00D0",
@@ -155,7 +149,7 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
          if (!mount_small(board / "small", "size=1m,nr_inodes=4")) return false;
          TempFolder::write_path(area / "files.bbs", kListing);
          TempFolder::write_path(board / "opus/kestrune.ctl", "c:\\small\\area\\\r\n");
-         own_all(board, kNobody);
+         test::give_to(board, kNobody);
          return true;
        },
        "Disk full in line 0 of module KESTRUNE at address 1F6B:00E0",
@@ -164,7 +158,7 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
        [](const fs::path& board, fs::path& area) {
          fs::rename(area / "files.bbs", area / "files.bak");
          fs::create_symlink("/nowhere/files.bbs", area / "files.bbs");
-         own_all(board, kNobody);
+         test::give_to(board, kNobody);
          return true;
        },
        "File already exists in line 0 of module KESTRUNE at address 1F6B:00B0",
@@ -172,7 +166,7 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
       {"a file-size limit (ulimit -f)",
        [&large](const fs::path& board, fs::path& area) {
          TempFolder::write_path(area / "files.bbs", large);
-         own_all(board, kNobody);
+         test::give_to(board, kNobody);
          return true;
        },
        "Disk full in line 0 of module KESTRUNE at address 1F6B:0170",

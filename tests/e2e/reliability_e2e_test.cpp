@@ -305,7 +305,7 @@ TEST(ReliabilityE2e, ANearlyFullDiskNeverLeavesNulBytesInAListing) {
 }
 
 TEST(ReliabilityE2e, AFolderThatCannotBeReadIsAFailureAndTheListingStaysWhole) {
-  const uid_t nobody = 65534;
+  const uid_t nobody = test::kNobody;
   TempFolder board;
   const std::string listing = "ZIP.EXE  Archiver\r\nARC.EXE  Archiver\r\n";
   board.write("opus/kestrune.ctl", "c:\\bbs\\area\\\r\n");
