@@ -1,12 +1,9 @@
 #include "host/refusal_causes.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 namespace kestrune {
 
@@ -17,13 +14,9 @@ bool refused(const PlatformStatus& status) {
 }
 
 // A user's name, or its number where it has none.
-std::string user_name(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    return entry.pw_name;
-  }
+std::string user_name(const HostCalls& calls, uid_t uid) {
+  char name[256];
+  if (calls.user_name(uid, name, sizeof name) == 0) return name;
   return "uid " + std::to_string(uid);
 }
 
@@ -60,8 +53,9 @@ PlatformStatus explain_refusal(const HostCalls& calls, PlatformStatus status,
 std::string folder_access_words(const HostCalls& calls, const std::string& folder) {
   struct stat st {};
   if (calls.stat(folder.c_str(), &st) != 0) return {};
-  return "the user " + user_name(geteuid()) + " running kestrune may not write to " + folder +
-         " (owner " + user_name(st.st_uid) + ", mode " + mode_words(st.st_mode) + ")";
+  return "the user " + user_name(calls, calls.effective_user()) +
+         " running kestrune may not write to " + folder + " (owner " + user_name(calls, st.st_uid) +
+         ", mode " + mode_words(st.st_mode) + ")";
 }
 
 }  // namespace kestrune

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -15,7 +16,9 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -161,6 +164,18 @@ long page_size() {
   return ::sysconf(_SC_PAGESIZE);
 }
 
+int user_name(uid_t user, char* into, size_t size) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      std::strlen(entry.pw_name) >= size) {
+    return -1;
+  }
+  std::strcpy(into, entry.pw_name);
+  return 0;
+}
+
 }  // namespace
 
 const SystemCalls& posix_system_calls() {
@@ -209,6 +224,8 @@ const SystemCalls& posix_system_calls() {
       .pause_for = pause_for,
       .environment = environment,
       .process_id = ::getpid,
+      .effective_user = ::geteuid,
+      .user_name = user_name,
       .ignore_signal = ignore_signal,
       .signal_ignored = signal_ignored,
       .catch_signal = catch_signal,

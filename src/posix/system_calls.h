@@ -115,6 +115,10 @@ struct SystemCalls {
   // getenv: the value of an environment variable, or null.
   char* (*environment)(const char* name);
   pid_t (*process_id)();
+  // geteuid: the user the process acts as.
+  uid_t (*effective_user)();
+  // getpwuid_r: the name of a user, into `into`; 0 where it has one.
+  int (*user_name)(uid_t user, char* into, size_t size);
   // signal(signal_number, SIG_IGN): the signal no longer ends the process.
   int (*ignore_signal)(int signal_number);
   // sigaction of the signal's action: 1 when it is ignored (SIG_IGN), 0 when not.
@@ -263,6 +267,10 @@ class HostCalls {
   }
   char* environment(const char* name) const { return t_->environment(name); }
   pid_t process_id() const { return t_->process_id(); }
+  uid_t effective_user() const { return t_->effective_user(); }
+  int user_name(uid_t user, char* into, size_t size) const {
+    return t_->user_name(user, into, size);
+  }
   int coarse_clock(timespec* now, timespec* tick) const { return t_->coarse_clock(now, tick); }
   int pause_for(long nanoseconds) const { return t_->pause_for(nanoseconds); }
   int ignore_signal(int signal_number) const { return t_->ignore_signal(signal_number); }

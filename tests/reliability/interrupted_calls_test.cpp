@@ -19,9 +19,9 @@ using test::TempFolder;
 
 // Calls that cannot be interrupted, or that are never made again: a close has closed.
 const std::set<std::string_view> kNeverInterrupted = {
-    "close",         "closedir",    "lseek",         "descriptor_flags", "working_directory",
-    "environment",   "process_id",  "ignore_signal", "signal_ignored",   "catch_signal",
-    "end_by_signal", "is_terminal", "locale_codeset"};
+    "close",          "closedir",     "lseek",          "descriptor_flags", "working_directory",
+    "environment",    "process_id",   "effective_user", "user_name",        "ignore_signal",
+    "signal_ignored", "catch_signal", "end_by_signal",  "is_terminal",      "locale_codeset"};
 
 long g_interrupted = 0;
 bool g_interrupt_next = true;

@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 60;
+constexpr std::size_t kCalls = 62;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -87,6 +87,8 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::pause_for>(c, "pause_for");
   hook<&SystemCalls::environment>(c, "environment");
   hook<&SystemCalls::process_id>(c, "process_id");
+  hook<&SystemCalls::effective_user>(c, "effective_user");
+  hook<&SystemCalls::user_name>(c, "user_name");
   hook<&SystemCalls::ignore_signal>(c, "ignore_signal");
   hook<&SystemCalls::signal_ignored>(c, "signal_ignored");
   hook<&SystemCalls::catch_signal>(c, "catch_signal");
