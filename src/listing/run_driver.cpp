@@ -266,13 +266,7 @@ class RunDriver {
   // The listing changed while this attempt sorted it: its new listing never takes the
   // name, and the area stands as before the attempt, its listing under its name.
   void undo_the_attempt() {
-    rt_.channels.remove(kListingChannel);
-    try {
-      close_channel(rt_.channels, kBackupChannel);
-      rename_back(rt_.channels, names_.backup_path, names_.listing_path);
-    } catch (const RunError&) {
-      // The backup's name stays beside the listing's; the next attempt deletes it.
-    }
+    put_area_back();
     area_ = {};
   }
 
