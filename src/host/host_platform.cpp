@@ -239,11 +239,14 @@ PlatformResult<std::uint64_t> HostPlatform::seek_to_end(FileHandle h) {
   return open->file.seek_to_end();
 }
 
-void HostPlatform::release(FileHandle h, OpenFile& open) {
+// Gives the handle up with all it holds; how closing its descriptor went.
+PlatformStatus HostPlatform::release(FileHandle h, OpenFile& open) {
   if (open.writing) new_files_.release(h, *open.writing);
   away_.stop_reading(h);
-  calls_.close(h);
+  const PlatformStatus closed =
+      calls_.close(h) == 0 || was_interrupted(errno) ? PlatformStatus{} : errno_status();
   open_.erase(h);
+  return closed;
 }
 
 PlatformStatus HostPlatform::close(FileHandle h) {
@@ -264,11 +267,8 @@ PlatformStatus HostPlatform::close(FileHandle h) {
     status = explain_refusal(calls_, status, file.folder, file.name);
     if (status.ok()) note_named(file);
   }
-  if (open->writing) new_files_.release(h, *open->writing);
-  away_.stop_reading(h);
-  if (calls_.close(h) != 0 && !was_interrupted(errno) && status.ok()) status = errno_status();
-  open_.erase(h);
-  return status;
+  const PlatformStatus closed = release(h, *open);
+  return status.ok() ? closed : status;
 }
 
 void HostPlatform::discard(FileHandle h) {

@@ -100,7 +100,7 @@ class HostPlatform : public Platform, public HostView {
   void note_named(const NewFile& file);
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
   PlatformStatus move(const HostName& from, const HostName& to, const std::string& name);
-  void release(FileHandle h, OpenFile& open);
+  PlatformStatus release(FileHandle h, OpenFile& open);
   OpenFile* find(FileHandle h);
   bool view_cut(FileHandle h);
 
