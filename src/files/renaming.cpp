@@ -3,6 +3,7 @@
 #include "errors/failure_table.h"
 #include "errors/run_error.h"
 #include "files/full_path.h"
+#include "files/text_output.h"
 
 namespace kestrune {
 
@@ -15,7 +16,11 @@ void rename_file(ChannelTable& channels, std::string_view old_name, std::string_
   if (to.has_wildcard) raise_run_error(err::kBadFileName);
   ensure_not_open(channels, to.text);
 
-  raise_if_failed(FileOperation::Rename, platform.rename_file(from.text, to.text));
+  const PlatformStatus renamed = platform.rename_file(from.text, to.text);
+  // Another program made a file under the new name in the moment since the run found
+  // it free: the area is handled again, as for a listing that changed.
+  if (renamed.changed_meanwhile) throw ReplacedFileChanged{};
+  raise_if_failed(FileOperation::Rename, renamed);
 }
 
 void rename_back(ChannelTable& channels, std::string_view backup_name,

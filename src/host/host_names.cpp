@@ -166,8 +166,7 @@ PlatformResult<HostName> HostNames::resolve(std::string_view full_name) {
   if (drive == drives_.end()) return {{}, not_found};
 
   HostName out;
-  out.key.assign(full_name);
-  std::replace(out.key.begin(), out.key.end(), '/', '\\');
+  out.key = key_of(full_name);
   std::string folder = drive->second;
   std::size_t start = 3;
   for (;;) {
@@ -237,6 +236,12 @@ std::string HostNames::host_path(std::string_view full_name) {
     start = end + 1;
   }
   return path;
+}
+
+std::string HostNames::key_of(std::string_view full_name) {
+  std::string key(full_name);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
 }
 
 const std::string* HostNames::seen(const std::string& key) const {

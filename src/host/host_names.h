@@ -62,6 +62,9 @@ class HostNames {
   // The entry of exactly this host name, or null.
   const FolderEntry* exact(const std::string& folder, std::string_view name);
 
+  // The key of a FullPath: its text with '\\' separators.
+  static std::string key_of(std::string_view full_name);
+
   // The host name this run last used at a FullPath (opened, created, deleted or
   // renamed from or to), or null.
   const std::string* seen(const std::string& key) const;

@@ -79,7 +79,7 @@ bool HostPlatform::view_cut(FileHandle h) {
 }
 
 bool HostPlatform::changed_since_opened(FileHandle h) {
-  return away_.changed_since_opened(h, view_cut(h));
+  return naming_.changed_since_opened(h, view_cut(h));
 }
 
 // The existing file that a new one is to replace: a regular file that its owner may
@@ -127,6 +127,15 @@ void HostPlatform::note_named(const NewFile& file) {
 }
 
 PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_name, bool create) {
+  // A new file under the name of a listing being read takes the name over that file;
+  // under any other name of a rename that waits, it comes after the rename.
+  const ListingTransaction* pending = naming_.touching(names_.key_of(full_name));
+  if (pending != nullptr &&
+      !(pending->listing_key == names_.key_of(full_name) && pending->reading >= 0)) {
+    if (const PlatformStatus settled = settle_renames(full_name); !settled.ok()) {
+      return {kNoHandle, settled};
+    }
+  }
   const auto resolved = names_.resolve(full_name);
   if (!resolved.ok()) return {kNoHandle, resolved.status};
   const HostName& where = resolved.value;
@@ -147,14 +156,12 @@ PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_
   // The new file keeps the owner, group, permission bits and ACL of the one it
   // replaces: the file there, or the one the run renamed away from this name.
   std::optional<FileAttributes> keeps;
-  if (const ListingAway* away = away_.by_listing(where.key)) {
+  if (const ListingTransaction* read = naming_.by_listing(where.key)) {
     // The listing being read still bears the name: the new file takes it only over
-    // that file (naming/listing_swap.h). Whatever its bits, it is no file to refuse.
+    // that file (naming/listing_naming.h). Whatever its bits, it is no file to refuse.
     file->replaces_read = true;
-    file->name = existing != nullptr
-                     ? existing->name
-                     : (seen != nullptr ? *seen : styled_like(where.component, "x"));
-    if (!away->given_back) keeps = away_.attributes_of_read(*away);
+    file->name = read->listing_name;
+    if (!read->given_back) keeps = naming_.attributes_of_read(*read);
   } else if (existing != nullptr) {
     const PlatformStatus held = hold_for_replacing(*existing, *file, keeps);
     if (!held.ok()) return {kNoHandle, held};
@@ -181,22 +188,25 @@ PlatformResult<FileHandle> HostPlatform::open_file(std::string_view full_name, O
   const auto resolved = names_.resolve(full_name);
   if (!resolved.ok()) return {kNoHandle, resolved.status};
   const HostName& where = resolved.value;
-  if (where.existing.empty()) {
-    // A listing renamed late still lies under its own name.
-    ListingAway* away = away_.by_backup(where.key);
-    if (away == nullptr || away->read.linked) return {kNoHandle, failed(FailureKind::FileNotFound)};
-    const auto listing = names_.resolve(away->listing_key);
+  if (ListingTransaction* read = naming_.by_backup(where.key)) {
+    // A listing renamed to its backup lies under its own name until the new one takes
+    // it: it is read there.
+    const auto listing = names_.resolve(read->listing_key);
     if (!listing.ok()) return {kNoHandle, listing.status};
+    if (listing.value.existing.empty()) return {kNoHandle, failed(FailureKind::FileNotFound)};
     const auto opened = open_for_reading(listing.value);
-    if (opened.ok()) away_.start_reading(*away, opened.value);
+    if (opened.ok()) naming_.start_reading(*read, opened.value);
     return opened;
   }
-  names_.note_seen(where.key, where.existing);
-  const auto opened = open_for_reading(where);
-  if (ListingAway* away = away_.by_backup(where.key); opened.ok() && away != nullptr) {
-    away_.start_reading(*away, opened.value);
+  if (naming_.touching(where.key) != nullptr) {
+    if (const PlatformStatus settled = settle_renames(full_name); !settled.ok()) {
+      return {kNoHandle, settled};
+    }
+    return open_file(full_name, access);
   }
-  return opened;
+  if (where.existing.empty()) return {kNoHandle, failed(FailureKind::FileNotFound)};
+  names_.note_seen(where.key, where.existing);
+  return open_for_reading(where);
 }
 
 PlatformResult<FileHandle> HostPlatform::create_file(std::string_view full_name) {
@@ -207,7 +217,7 @@ PlatformResult<std::size_t> HostPlatform::read(FileHandle h, std::span<std::uint
   OpenFile* open = find(h);
   if (open == nullptr) return {0, failed(FailureKind::AccessDenied)};
   // A listing cut short while it is read ends there; that it changed is told apart.
-  if (open->file.view_cut() && away_.read_through(h) != nullptr) return {0, {}};
+  if (open->file.view_cut() && naming_.read_through(h) != nullptr) return {0, {}};
   return open->file.read(into);
 }
 
@@ -242,7 +252,7 @@ PlatformResult<std::uint64_t> HostPlatform::seek_to_end(FileHandle h) {
 // Gives the handle up with all it holds; how closing its descriptor went.
 PlatformStatus HostPlatform::release(FileHandle h, OpenFile& open) {
   if (open.writing) new_files_.release(h, *open.writing);
-  away_.stop_reading(h);
+  naming_.stop_reading(h);
   const PlatformStatus closed =
       calls_.close(h) == 0 || was_interrupted(errno) ? PlatformStatus{} : errno_status();
   open_.erase(h);
@@ -259,8 +269,7 @@ PlatformStatus HostPlatform::close(FileHandle h) {
     status = open->file.finish_writing();
     if (status.ok() && calls_.fdatasync(h) != 0) status = errno_status();
     if (status.ok() && file.replaces_read) {
-      const ListingAway* away = away_.by_listing(file.key);
-      status = away_.name_over(h, file, away != nullptr && view_cut(away->reading));
+      status = name_over_the_read(h, file);
     } else if (status.ok()) {
       status = new_files_.give_name(h, file);
     }
@@ -269,6 +278,25 @@ PlatformStatus HostPlatform::close(FileHandle h) {
   }
   const PlatformStatus closed = release(h, *open);
   return status.ok() ? closed : status;
+}
+
+// The new listing takes the name of the one read (naming/listing_naming.h). Where that
+// changed meanwhile, the folder is read afresh when next needed: other programs moved
+// names in it, and the commit may have put names back.
+PlatformStatus HostPlatform::name_over_the_read(FileHandle h, NewFile& file) {
+  const ListingTransaction* read = naming_.by_listing(file.key);
+  if (read == nullptr) return failed(FailureKind::AccessDenied);
+  const FolderEntry backup{read->backup_name, upper_ascii(read->backup_name),
+                           EntryType::RegularFile, read->name.symlink};
+  const std::string backup_key = read->backup_key;
+  const auto committed = naming_.commit(h, file, read->reading >= 0 && view_cut(read->reading));
+  if (committed.status.ok() && committed.backup_named) {
+    names_.note_added(file.folder, backup);
+    names_.note_seen(backup_key, backup.name);
+  } else if (!committed.status.ok()) {
+    names_.forget(file.folder);
+  }
+  return committed.status;
 }
 
 void HostPlatform::discard(FileHandle h) {

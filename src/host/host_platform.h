@@ -1,8 +1,8 @@
 // The platform services on a POSIX host, with the board's drive letters mapped onto
 // host folders (see docs/host-mapping.md). This unit dispatches the services: the
 // drives are host/drive_map, the names host/host_names, the making and naming of new
-// files naming/new_files, the listings taken away from their names while they are
-// sorted naming/listings_away, an open file's reads and writes host/host_file. The
+// files naming/new_files, the transaction by which a new listing takes the name of the
+// one read naming/listing_naming, an open file's reads and writes host/host_file. The
 // services on files are in host_platform.cpp, those on names in host_platform_names.cpp.
 #pragma once
 
@@ -19,7 +19,7 @@
 #include "host/host_file.h"
 #include "host/host_large_memory.h"
 #include "host/host_names.h"
-#include "naming/listings_away.h"
+#include "naming/listing_naming.h"
 #include "naming/new_files.h"
 #include "platform/host_view.h"
 #include "platform/platform.h"
@@ -101,6 +101,8 @@ class HostPlatform : public Platform, public HostView {
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
   PlatformStatus move(const HostName& from, const HostName& to, const std::string& name);
   PlatformStatus release(FileHandle h, OpenFile& open);
+  PlatformStatus name_over_the_read(FileHandle h, NewFile& file);
+  PlatformStatus settle_renames(std::string_view full_name, bool whole_folder = false);
   OpenFile* find(FileHandle h);
   bool view_cut(FileHandle h);
 
@@ -109,7 +111,7 @@ class HostPlatform : public Platform, public HostView {
   DriveMap drives_;
   HostNames names_;
   NewFiles new_files_;
-  ListingsAway away_{calls_, new_files_};
+  ListingNaming naming_{calls_, new_files_};
   std::map<FileHandle, OpenFile> open_;
   std::set<std::string> changed_folders_;  // to be flushed
   struct HeldFolder {

@@ -25,7 +25,32 @@ constexpr long kLongestFolderWait = 300L * 1'000'000'000;  // five minutes
 
 }  // namespace
 
+// A rename within a folder waits for the new listing (naming/listing_naming.h). Any
+// other use of its names, or a search of its folder, first makes it as a rename is
+// made at once: the file then bears only the new name, and nobody asking the platform
+// can tell the two apart.
+PlatformStatus HostPlatform::settle_renames(std::string_view full_name, bool whole_folder) {
+  if (!naming_.any_open()) return {};
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok()) return {};  // the service itself meets what is wrong with the name
+  const HostName& where = resolved.value;
+  while (ListingTransaction* pending =
+             naming_.touching(where.key, whole_folder ? &where.folder : nullptr)) {
+    const ListingTransaction rename = *pending;
+    naming_.abandon(rename.listing_key);
+    const PlatformStatus moved =
+        new_files_.move_noreplace(rename.listing_path(), rename.backup_path());
+    if (!moved.ok()) return explain_refusal(calls_, moved, rename.folder, rename.backup_name);
+    names_.note_removed(rename.folder, rename.listing_name);
+    names_.note_added(rename.folder, {rename.backup_name, upper_ascii(rename.backup_name),
+                                      EntryType::RegularFile, rename.name.symlink});
+    changed_folders_.insert(rename.folder);
+  }
+  return {};
+}
+
 PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
+  if (const PlatformStatus settled = settle_renames(full_name); !settled.ok()) return settled;
   const auto resolved = names_.resolve(full_name);
   if (!resolved.ok()) return resolved.status;
   const HostName& where = resolved.value;
@@ -48,6 +73,9 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
   if (old_name.empty() || new_name.empty() || to_upper(old_name[0]) != to_upper(new_name[0])) {
     return PlatformStatus::failed(FailureKind::NotSameDevice);
   }
+  for (const std::string_view name : {old_name, new_name}) {
+    if (const PlatformStatus settled = settle_renames(name); !settled.ok()) return settled;
+  }
   const auto from_resolved = names_.resolve(old_name);
   if (!from_resolved.ok()) return from_resolved.status;
   const auto to_resolved = names_.resolve(new_name);
@@ -67,18 +95,22 @@ PlatformStatus HostPlatform::rename_file(std::string_view old_name, std::string_
   names_.note_seen(from.key, from.existing);
   if (from.folder != to.folder) return move(from, to, name);
 
-  // In its own folder the file takes the new name as a second one, so that its own
-  // name never stands empty: a new file takes that name over it, unchanged, at its
-  // close (naming/listing_swap.h), or rename_back gives the second name up.
-  const std::string new_path = to.folder + "/" + name;
-  switch (away_.take_away(from.key, to.key, from.path(), new_path, to.folder)) {
-    case ListingsAway::Taken::Refused:
+  // In its own folder nothing changes yet: the listing keeps its name and is read
+  // there, and the names change only when the new listing takes it over the file read
+  // (naming/listing_naming.h). Here only whether they may.
+  ListingTransaction begun;
+  begun.listing_key = from.key;
+  begun.backup_key = to.key;
+  begun.folder = to.folder;
+  begun.listing_name = from.existing;
+  begun.backup_name = name;
+  switch (naming_.begin(std::move(begun))) {
+    case ListingNaming::Begun::Refused:
       return explain_refusal(calls_, rename_status_from_errno(errno), to.folder, name);
-    case ListingsAway::Taken::Linked:
-      names_.note_added(to.folder, {name, upper_ascii(name), from.type, from.symlink});
-      changed_folders_.insert(to.folder);
-      break;
-    case ListingsAway::Taken::Late:
+    case ListingNaming::Begun::BackupMadeMeanwhile:
+      names_.forget(to.folder);
+      return PlatformStatus::changed();
+    case ListingNaming::Begun::Begun:
       break;
   }
   names_.note_seen(to.key, name);
@@ -105,12 +137,8 @@ PlatformStatus HostPlatform::rename_back(std::string_view backup, std::string_vi
   if (!to_resolved.ok()) return to_resolved.status;
   const HostName& from = from_resolved.value;
   const HostName& to = to_resolved.value;
-  if (away_.by_listing(to.key) != nullptr) {
-    // The listing kept its name: only the second one goes.
-    if (away_.give_up(to.key)) {
-      names_.note_removed(from.folder, from.existing);
-      changed_folders_.insert(from.folder);
-    }
+  if (naming_.by_listing(to.key) != nullptr) {
+    naming_.abandon(to.key);  // the listing kept its name all along
     return {};
   }
   // Nothing of this run bears the backup's name beside the listing's: the backup
@@ -120,11 +148,16 @@ PlatformStatus HostPlatform::rename_back(std::string_view backup, std::string_vi
     return PlatformStatus::failed(FailureKind::AccessDenied);
   names_.note_seen(from.key, from.existing);
   const PlatformStatus moved = move(from, to, styled_like(to.component, from.existing));
-  if (moved.ok()) away_.note_given_back(to.key);
+  if (moved.ok()) naming_.note_given_back(to.key);
   return moved;
 }
 
 PlatformResult<NameAlias> HostPlatform::alias_of(std::string_view name, std::string_view other) {
+  for (const std::string_view either : {name, other}) {
+    if (const PlatformStatus settled = settle_renames(either); !settled.ok()) {
+      return {NameAlias::None, settled};
+    }
+  }
   const auto first = names_.resolve(name);
   if (!first.ok()) return {NameAlias::None, first.status};
   const auto second = names_.resolve(other);
@@ -181,6 +214,7 @@ void HostPlatform::let_folder_go() {
 }
 
 PlatformResult<std::vector<std::string>> HostPlatform::case_twins(std::string_view full_name) {
+  if (const PlatformStatus settled = settle_renames(full_name); !settled.ok()) return {{}, settled};
   const auto resolved = names_.resolve(full_name);
   if (!resolved.ok()) return {{}, resolved.status};
   std::vector<std::string> names =
@@ -192,6 +226,9 @@ PlatformResult<std::vector<std::string>> HostPlatform::case_twins(std::string_vi
 PlatformResult<std::string> HostPlatform::find_first(std::string_view pattern,
                                                      DirectorySearch& search) {
   search.pending.clear();
+  if (const PlatformStatus settled = settle_renames(pattern, true); !settled.ok()) {
+    return {{}, settled};
+  }
   const auto resolved = names_.resolve(pattern);
   if (!resolved.ok()) return {{}, resolved.status};
   const HostName& where = resolved.value;
@@ -215,6 +252,7 @@ PlatformResult<std::string> HostPlatform::find_next(DirectorySearch& search) {
 }
 
 PlatformResult<std::uint8_t> HostPlatform::attributes(std::string_view full_name) {
+  if (const PlatformStatus settled = settle_renames(full_name); !settled.ok()) return {0, settled};
   const auto resolved = names_.resolve(full_name);
   if (!resolved.ok()) return {0, resolved.status};
   const HostName& where = resolved.value;

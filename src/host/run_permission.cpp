@@ -10,6 +10,9 @@
 namespace kestrune {
 
 PermissionCheck HostPlatform::permission_for(std::string_view full_name, FileUse use) {
+  if (const PlatformStatus settled = settle_renames(full_name); !settled.ok()) {
+    return {PermissionRefusal::None, settled};
+  }
   const auto resolved = names_.resolve(full_name);
   if (!resolved.ok()) return {};  // the run's own step meets what is wrong with the name
   const HostName& where = resolved.value;

@@ -79,14 +79,14 @@ int NewFiles::unnamed_file_in(const std::string& folder) {
     spares_.files.pop_back();
     return fd;
   }
-  const int fd = calls_.open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = calls_.open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0 || !spares_fit) return fd;
   drop_spares();
   spares_.inheritance = inheritance;
   // Batches grow from one spare: a run of one listing makes two files, not sixteen.
   spares_.batch = std::min(kSpareFiles, spares_.batch == 0 ? 1 : 2 * spares_.batch);
   for (std::size_t i = 0; i < spares_.batch; ++i) {
-    const int spare = calls_.open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int spare = calls_.open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (spare < 0) break;
     spares_.files.push_back(spare);
   }
@@ -102,7 +102,7 @@ PlatformResult<int> NewFiles::make_in(const std::string& folder, std::string& te
   for (;;) {
     temporary = temporary_path(folder);
     const int fd =
-        calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+        calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && name_is_taken(errno)) continue;
     if (fd < 0) {
       temporary.clear();

@@ -38,7 +38,8 @@ class NewFiles {
   NewFiles& operator=(NewFiles&&) = delete;
   ~NewFiles();
 
-  // A new empty file for the folder, open for writing; its temporary name, if it has
+  // A new empty file for the folder, open for writing (and reading, so that what another
+  // program appends to it once it bears a name can be read back); its temporary name, if it has
   // one, goes into `temporary`.
   PlatformResult<int> make_in(const std::string& folder, std::string& temporary);
   // The complete, flushed file takes its name: linked in where the name is free, or

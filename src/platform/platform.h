@@ -175,9 +175,14 @@ class Platform {
   /// The file is gone; access denied for a read-only file.
   virtual PlatformStatus delete_file(std::string_view full_name) = 0;
   /// The old file bears the new name, in one step, never over an existing name and
-  /// never across drives; nothing changes on failure. A platform that replaces files
-  /// in one step (the host) may leave the old name bearing the file too, until a new
-  /// file opened under it is closed or rename_back is called.
+  /// never across drives; nothing changes on failure. On a platform that replaces
+  /// files in one step (the host), a rename within a folder is the start of one: the
+  /// new name reads the file, and a new file opened under the old name while it is
+  /// read takes the old name at its close, over that file unchanged, as the file takes
+  /// the new one (else PlatformStatus::changed(), and the names stay). Until then the
+  /// host's names are as before the rename; any other use of the two names makes the
+  /// rename at once. PlatformStatus::changed() also where another program made a file
+  /// under the new name in the moment since it was found free.
   virtual PlatformStatus rename_file(std::string_view old_name, std::string_view new_name) = 0;
   /// The first ordinary file matching the pattern's last component, upper case as name
   /// part, dot and extension; never hidden or system files or folders.
@@ -214,9 +219,9 @@ class Platform {
   /// to be read again.
   virtual bool changed_since_opened(FileHandle) { return false; }
   /// Undoes rename_file(listing, backup): the file bears the listing's name again, and
-  /// the backup's name is gone. Where this run renamed nothing to the backup's name
-  /// (there was no listing), the backup is renamed to the listing's name, never over
-  /// another file.
+  /// the backup's name is gone (on the host, where the names were not changed yet,
+  /// nothing changes). Where this run renamed nothing to the backup's name (there was
+  /// no listing), the backup is renamed to the listing's name, never over another file.
   virtual PlatformStatus rename_back(std::string_view backup, std::string_view listing) = 0;
   /// Whether the first name shows what deleting the second would take: it is a
   /// symbolic link to the second one's file, or a mount point, whose file is not the

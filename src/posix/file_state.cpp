@@ -36,19 +36,19 @@ FileState state_from(const struct stat& st) {
 
 std::optional<FileState> state_of(const HostCalls& calls, int fd) {
   struct stat st {};
-  if (calls.fstat(fd, &st) != 0) return std::nullopt;
+  if (calls.fstat_now(fd, &st) != 0) return std::nullopt;
   return state_from(st);
 }
 
 std::optional<FileState> state_at(const HostCalls& calls, const std::string& path) {
   struct stat st {};
-  if (calls.link_stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (calls.stat_now(path.c_str(), 0, &st) != 0) return std::nullopt;
   return state_from(st);
 }
 
 std::optional<FileState> state_led_to(const HostCalls& calls, const std::string& path) {
   struct stat st {};
-  if (calls.stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (calls.stat_now(path.c_str(), 1, &st) != 0) return std::nullopt;
   return state_from(st);
 }
 

@@ -24,7 +24,8 @@ struct FileState {
 };
 
 FileState state_from(const struct stat& st);
-// Of an open file; of a name, a symbolic link not followed; of a name, followed.
+// Of an open file; of a name, a symbolic link not followed; of a name, followed. Each
+// asks the file system for what it holds now, past any attributes the kernel cached.
 std::optional<FileState> state_of(const HostCalls& calls, int fd);
 std::optional<FileState> state_at(const HostCalls& calls, const std::string& path);
 std::optional<FileState> state_led_to(const HostCalls& calls, const std::string& path);

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <termios.h>
 #include <time.h>
@@ -47,6 +48,32 @@ int descriptor_flags(int fd) {
 }
 int stat_path(const char* path, struct stat* into) {
   return ::stat(path, into);
+}
+// The fields of a statx that the host reads of a struct stat.
+void stat_from_statx(const struct statx& x, struct stat* into) {
+  *into = {};
+  into->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  into->st_ino = x.stx_ino;
+  into->st_mode = x.stx_mode;
+  into->st_nlink = x.stx_nlink;
+  into->st_uid = x.stx_uid;
+  into->st_gid = x.stx_gid;
+  into->st_size = static_cast<off_t>(x.stx_size);
+  into->st_mtim = {static_cast<time_t>(x.stx_mtime.tv_sec), x.stx_mtime.tv_nsec};
+  into->st_ctim = {static_cast<time_t>(x.stx_ctime.tv_sec), x.stx_ctime.tv_nsec};
+  into->st_atim = {static_cast<time_t>(x.stx_atime.tv_sec), x.stx_atime.tv_nsec};
+}
+int statx_now(int fd, const char* path, int flags, struct stat* into) {
+  struct statx x {};
+  if (::statx(fd, path, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &x) != 0) return -1;
+  stat_from_statx(x, into);
+  return 0;
+}
+int fstat_now(int fd, struct stat* into) {
+  return statx_now(fd, "", AT_EMPTY_PATH, into);
+}
+int stat_now(const char* path, int follow, struct stat* into) {
+  return statx_now(AT_FDCWD, path, follow != 0 ? 0 : AT_SYMLINK_NOFOLLOW, into);
 }
 int link_stat(const char* path, struct stat* into) {
   return ::lstat(path, into);
@@ -195,6 +222,9 @@ const SystemCalls& posix_system_calls() {
       .lock_exclusive = lock_exclusive,
       .lock_shared = lock_shared,
       .fstat = ::fstat,
+      .fstat_now = fstat_now,
+      .stat_now = stat_now,
+      .read_at = ::pread,
       .fchmod = ::fchmod,
       .fchown = ::fchown,
       .get_file_xattr = ::fgetxattr,

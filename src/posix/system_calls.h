@@ -55,6 +55,13 @@ struct SystemCalls {
   // flock(fd, LOCK_SH | LOCK_NB): the same lock, shared with others that hold it so.
   int (*lock_shared)(int fd);
   int (*fstat)(int fd, struct stat* into);
+  // statx with AT_STATX_FORCE_SYNC: what the file system holds now, not what the
+  // kernel has cached of it (FUSE, network file systems). Of an open file; of a path,
+  // a symbolic link followed where `follow` is nonzero.
+  int (*fstat_now)(int fd, struct stat* into);
+  int (*stat_now)(const char* path, int follow, struct stat* into);
+  // pread: bytes from a place in the file, the file position left as it is.
+  ssize_t (*read_at)(int fd, void* into, size_t count, off_t offset);
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   // fgetxattr and fsetxattr: an extended attribute of the open file (an ACL).
@@ -213,6 +220,15 @@ class HostCalls {
   int lock_exclusive(int fd) const { return again(&SystemCalls::lock_exclusive, fd); }
   int lock_shared(int fd) const { return again(&SystemCalls::lock_shared, fd); }
   int fstat(int fd, struct stat* into) const { return again(&SystemCalls::fstat, fd, into); }
+  int fstat_now(int fd, struct stat* into) const {
+    return again(&SystemCalls::fstat_now, fd, into);
+  }
+  int stat_now(const char* path, int follow, struct stat* into) const {
+    return again(&SystemCalls::stat_now, path, follow, into);
+  }
+  ssize_t read_at(int fd, void* into, size_t count, off_t offset) const {
+    return again(&SystemCalls::read_at, fd, into, count, offset);
+  }
   int fchmod(int fd, mode_t mode) const { return again(&SystemCalls::fchmod, fd, mode); }
   int fchown(int fd, uid_t owner, gid_t group) const {
     return again(&SystemCalls::fchown, fd, owner, group);

@@ -144,9 +144,9 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
        "another process holds a lock on the file (fcntl)"},
       {"no free inode when the new listing is made",
        [](const fs::path& board, fs::path& area) {
-         // The folder, the area, the listing and its backup's name: nothing is left.
+         // The folder, the area and the listing: no inode is left for a new file.
          area = board / "small" / "area";
-         if (!mount_small(board / "small", "size=1m,nr_inodes=4")) return false;
+         if (!mount_small(board / "small", "size=1m,nr_inodes=3")) return false;
          TempFolder::write_path(area / "files.bbs", kListing);
          TempFolder::write_path(board / "opus/kestrune.ctl", "c:\\small\\area\\\r\n");
          test::give_to(board, kNobody);

@@ -128,7 +128,7 @@ class StopSignalsE2e : public ::testing::Test {
     StartedRun first(copy.path());
     Watch watch(first.pid());
     // From the backup's open to the first bytes of the new listing: reading, then ordering.
-    wait_for(first, [&] { return watch.has_open("/big/files.bak"); });
+    wait_for(first, [&] { return watch.has_open("/big/files.bbs"); });
     const auto opened = Clock::now();
     wait_for(first, [&] { return watch.new_listing_size() > 0; });
     read_and_order_ = new Clock::duration(Clock::now() - opened);
@@ -153,7 +153,7 @@ class StopSignalsE2e : public ::testing::Test {
   // Waits for the moment of the run, as the test can see it from outside.
   static void wait_for_moment(StartedRun& run, Moment moment) {
     Watch watch(run.pid());
-    const auto opened = [&] { return watch.has_open("/big/files.bak"); };
+    const auto opened = [&] { return watch.has_open("/big/files.bbs"); };
     switch (moment) {
       case Moment::Started:
         wait_for(run, [&] { return watch.catches_term(); });

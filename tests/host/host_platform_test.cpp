@@ -121,19 +121,19 @@ TEST(HostPlatform, RenameNeverReplacesAndKeepsTheOldNamesCase) {
        "C:\\A.TXT",
        "C:\\NEW.TXT",
        FailureKind::None,
-       {"a.txt", "new.txt"}},
+       {"new.txt"}},
       {"new name free, upper case",
        {"A.TXT"},
        "C:\\A.TXT",
        "C:\\NEW.TXT",
        FailureKind::None,
-       {"A.TXT", "NEW.TXT"}},
+       {"NEW.TXT"}},
       {"new name free, mixed",
        {"Files.bbs"},
        "C:\\FILES.BBS",
        "C:\\FILES.BAK",
        FailureKind::None,
-       {"Files.bak", "Files.bbs"}},
+       {"Files.bak"}},
       {"into a folder",
        {"a.txt", "sub/"},
        "C:\\A.TXT",
@@ -206,6 +206,8 @@ TEST(HostPlatform, RenameNeverReplacesAndKeepsTheOldNamesCase) {
       return names;
     };
     EXPECT_EQ(kind_of(p.rename_file(row.old_name, row.new_name)), row.kind);
+    // A rename within a folder is made once anything else asks for one of its names.
+    p.attributes(row.new_name);
     EXPECT_EQ(names_now(), row.after);
     for (const auto& name : row.before) {
       if (name.back() != '/' && board.exists(name)) {
@@ -340,18 +342,6 @@ TEST(HostPlatform, AListingLockedElsewhereIsNotReplaced) {
     EXPECT_EQ(s.board.list(), Names{"files.bbs"});
     EXPECT_EQ(s.board.read("files.bbs"), "another program's listing");
   }
-}
-
-// An upload processor that moves its copy over the listing while the run links it
-// leaves the name standing: the backup is the file the name holds now.
-TEST(HostPlatform, AListingMovedOverWhileLinkedIsLinkedAsItStandsNow) {
-  test::ScriptedBoard s;
-  s.board.write("files.bbs", "before the upload\r\n");
-  test::g_script.moved_over_before_link = "before the upload\r\nNEW.ZIP\r\n";
-  EXPECT_TRUE(s.host.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").ok());
-  EXPECT_EQ(s.board.list(), (Names{"files.bak", "files.bbs"}));
-  EXPECT_EQ(s.board.read("files.bak"), "before the upload\r\nNEW.ZIP\r\n");
-  EXPECT_EQ(s.board.read("files.bbs"), "before the upload\r\nNEW.ZIP\r\n");
 }
 
 TEST(HostPlatform, AHoldForReadingSharesWithReadersButNotWithARun) {

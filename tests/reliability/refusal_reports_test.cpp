@@ -63,16 +63,24 @@ TEST(RefusalReports, AFullDiskOrAWriteProtectedFolderIsReportedAsSuch) {
        "Disk full", at::CloseAreaChannels},
       {"the flush of the new listing", 100000, [] { g_script.datasync_errno = ENOSPC; },
        "Disk full", at::CloseAreaChannels},
-      {"the renaming of the listing", 100000, [] { g_script.link_errno = ENOSPC; }, "Disk full",
-       at::RenameListing},
-      {"a folder the run may not write to", 100000, [] { g_script.link_errno = EACCES; },
+      {"a folder the run may not write to", 100000, [] { g_script.may_write_errno = EACCES; },
        "Permission denied", at::RenameListing},
       {"the exchange of the names", 100000, [] { g_script.exchange_errno = ENOSPC; }, "Disk full",
        at::CloseAreaChannels},
-      {"the late renaming, where the listing may not be given a second name", 100000,
+      {"the backup's name, after the exchange", 100000, [] { g_script.rename_errno = ENOSPC; },
+       "Disk full", at::CloseAreaChannels},
+      {"no exchange: the second name that the check after the rename reads", 100000,
        [] {
+         g_script.exchange_errno = EINVAL;
+         g_script.link_errno = ENOSPC;
+       },
+       "Disk full", at::CloseAreaChannels},
+      {"neither an exchange nor a link: the copy of the backup", 100000,
+       [] {
+         g_script.exchange_errno = EINVAL;
          g_script.link_errno = EPERM;
-         g_script.rename_errno = ENOSPC;
+         g_script.write_limit = 100000 + 64 * 1024;  // the new listing, then part of the copy
+         g_script.write_errno = ENOSPC;
        },
        "Disk full", at::CloseAreaChannels},
   };

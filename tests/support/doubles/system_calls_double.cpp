@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 62;
+constexpr std::size_t kCalls = 65;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -58,6 +58,9 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::lock_exclusive>(c, "lock_exclusive");
   hook<&SystemCalls::lock_shared>(c, "lock_shared");
   hook<&SystemCalls::fstat>(c, "fstat");
+  hook<&SystemCalls::fstat_now>(c, "fstat_now");
+  hook<&SystemCalls::stat_now>(c, "stat_now");
+  hook<&SystemCalls::read_at>(c, "read_at");
   hook<&SystemCalls::fchmod>(c, "fchmod");
   hook<&SystemCalls::fchown>(c, "fchown");
   hook<&SystemCalls::get_file_xattr>(c, "get_file_xattr");

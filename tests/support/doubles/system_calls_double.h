@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,14 +50,17 @@ struct Script {
   // Leases are taken: a file this process changes while the run reads it would wait
   // for the run's lease to time out, so the script takes none unless told to.
   bool leases = false;
+  int lease_errno = 0;  // a lease is refused with this (EAGAIN: a writer has the file open)
+  // link makes a copy under the new name, as a file system whose links show other
+  // inode numbers seems to.
+  bool link_makes_copy = false;
   int unlink_errno = 0;  // the next unlink fails with this
   int link_errno = 0;    // link fails with this
-  // At the next link: another program moves a file with these bytes over the name
-  // linked from, after the run looked the name up (the link meets a file gone).
-  std::string moved_over_before_link;
-  // At the next exchange of names: another program moves a file with these bytes over
-  // the name exchanged with, after the run's last look at it.
-  std::string moved_over_before_exchange;
+  // What another program does in the moment before or after the next exchange of
+  // names, or after the next rename over a name: each is done once.
+  std::function<void()> before_exchange;
+  std::function<void()> after_exchange;
+  std::function<void()> after_rename_over;
   int lock_errno = 0;                 // set_lock fails with this
   int hold_errno = 0;                 // lock_exclusive (flock) fails with this
   int datasync_errno = 0;             // fdatasync fails with this
@@ -118,18 +122,17 @@ inline int rename_noreplace(const char* from, const char* to) {
   return real().rename_noreplace(from, to);
 }
 inline int set_lease(int fd, int type) {
+  if (g_script.lease_errno != 0 && type != F_UNLCK) return fail_with(g_script.lease_errno);
   if (!g_script.leases) return fail_with(EINVAL);
   return real().set_lease(fd, type);
 }
 inline int rename_exchange(const char* from, const char* to) {
   g_script.log.push_back("exchange");
   if (g_script.exchange_errno != 0) return fail_with(g_script.exchange_errno);
-  if (!g_script.moved_over_before_exchange.empty()) {
-    const std::string moved = std::string(to) + ".moved";
-    TempFolder::write_path(moved, std::exchange(g_script.moved_over_before_exchange, {}));
-    real().rename_replace(moved.c_str(), to);
-  }
-  return real().rename_exchange(from, to);
+  if (const auto before = std::exchange(g_script.before_exchange, {})) before();
+  const int exchanged = real().rename_exchange(from, to);
+  if (const auto after = std::exchange(g_script.after_exchange, {})) after();
+  return exchanged;
 }
 inline int may_write(const char* path) {
   if (g_script.may_write_errno != 0) return fail_with(g_script.may_write_errno);
@@ -142,16 +145,18 @@ inline int rename_replace(const char* from, const char* to) {
     DirectorySearch search;
     other.find_first("C:\\*.*", search);
   }
-  return real().rename_replace(from, to);
+  const int renamed = real().rename_replace(from, to);
+  if (const auto after = std::exchange(g_script.after_rename_over, {})) after();
+  return renamed;
 }
 inline int link(const char* from, const char* to) {
   g_script.log.push_back("link");
   if (g_script.link_errno != 0) return fail_with(g_script.link_errno);
-  if (!g_script.moved_over_before_link.empty()) {
-    const std::string moved = std::string(from) + ".moved";
-    TempFolder::write_path(moved, std::exchange(g_script.moved_over_before_link, {}));
-    real().rename_replace(moved.c_str(), from);
-    return fail_with(ENOENT);
+  if (g_script.link_makes_copy) {
+    struct stat st {};
+    if (real().link_stat(to, &st) == 0) return fail_with(EEXIST);
+    TempFolder::write_path(to, TempFolder::read_path(from));
+    return 0;
   }
   return real().link(from, to);
 }
@@ -184,6 +189,9 @@ inline int stat(const char* path, struct stat* into) {
 }
 inline int link_stat(const char* path, struct stat* into) {
   return stat_fails(path) ? fail_with(g_script.stat_errno) : real().link_stat(path, into);
+}
+inline int stat_now(const char* path, int follow, struct stat* into) {
+  return stat_fails(path) ? fail_with(g_script.stat_errno) : real().stat_now(path, follow, into);
 }
 inline int lock_exclusive(int fd) {
   if (g_script.hold_errno != 0) return fail_with(g_script.hold_errno);
@@ -232,6 +240,7 @@ inline SystemCalls scripted_system_calls() {
   calls.readdir = scripted::readdir;
   calls.stat = scripted::stat;
   calls.link_stat = scripted::link_stat;
+  calls.stat_now = scripted::stat_now;
   calls.fdatasync = scripted::datasync;
   calls.sync_file_system = scripted::sync_file_system;
   return calls;
