@@ -8,11 +8,12 @@ need=(cmake ninja-build g++)
 # benchmarks' smoke run); the package check (dpkg-shlibdeps and file for the library
 # dependencies, binutils' readelf for the hardening, lintian to review the package,
 # groff, man and mandoc to check the manual page); fusefat and dosfstools for a board on
-# FAT through FUSE, where the machine lets a test mount one; patch to apply what
-# --diff writes.
+# FAT through FUSE, where the machine lets a test mount one, bindfs and unionfs-fuse
+# for two more FUSE file systems, strace to widen a window at one system call; patch
+# to apply what --diff writes.
 if [ "${1:-test}" = test ]; then
   need+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev dpkg-dev file binutils lintian
-    groff-base man-db mandoc fusefat dosfstools patch)
+    groff-base man-db mandoc fusefat dosfstools patch bindfs unionfs-fuse strace)
 fi
 
 missing=()

@@ -1,5 +1,6 @@
 #include "naming/listing_naming.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace {
 constexpr long kWriterPause = 2'000'000;            // ns
 constexpr long kLongestWriterWait = 1'000'000'000;  // one second
 constexpr std::size_t kCopyBlock = 64 * 1024;
+constexpr std::size_t kLastBytes = 4096;
 
 bool names_file(const HostCalls& calls, const std::string& path, const FileState& state) {
   const auto named = state_at(calls, path);
@@ -99,6 +101,14 @@ void ListingNaming::start_reading(ListingTransaction& transaction, int fd) {
   // A state that cannot be taken matches none: the file counts as changed.
   transaction.file = file.value_or(FileState{});
   transaction.name = name.value_or(FileState{});
+  // Its last bytes, to tell later whether what it holds beyond them was appended.
+  const auto size = static_cast<std::size_t>(std::max<off_t>(transaction.file.size, 0));
+  transaction.last_bytes.resize(std::min(kLastBytes, size));
+  const auto at = static_cast<off_t>(size - transaction.last_bytes.size());
+  if (calls_.read_at(fd, transaction.last_bytes.data(), transaction.last_bytes.size(), at) !=
+      static_cast<ssize_t>(transaction.last_bytes.size())) {
+    transaction.file = {};  // as a state that cannot be taken
+  }
 }
 
 void ListingNaming::stop_reading(int fd) {
@@ -120,14 +130,19 @@ bool ListingNaming::intact(ListingTransaction& transaction, bool view_cut) {
   return !transaction.lease_broken;
 }
 
-// Whether the listing's name still leads to the file read, and both are as they were.
-bool ListingNaming::still_as_read(const ListingTransaction& transaction) const {
+// Whether the listing's name still leads to the file read, and both are as they were:
+// untouched, or (`bytes_only`, once the run's own link and unlink moved the change
+// time) with the same bytes.
+bool ListingNaming::still_as_read(const ListingTransaction& transaction, bool bytes_only) const {
   const std::string path = transaction.listing_path();
+  const auto as_read = [bytes_only](const FileState& now, const FileState& then) {
+    return bytes_only ? same_bytes(now, then) : unchanged(now, then);
+  };
   const auto name = state_at(calls_, path);
-  if (!name || !unchanged(*name, transaction.name)) return false;
+  if (!name || !as_read(*name, transaction.name)) return false;
   if (!transaction.name.symlink) return same_file(*name, transaction.file);
   const auto file = state_led_to(calls_, path);
-  return file && unchanged(*file, transaction.file);
+  return file && as_read(*file, transaction.file);
 }
 
 bool ListingNaming::changed_since_opened(int fd, bool view_cut) {
@@ -167,17 +182,18 @@ class ListingNaming::Commit {
       return failed_errno();
     }
     // The temporary name now bears the file that came out.
-    if (!came_out_intact(temporary)) return went_wrong_after_exchange(temporary);
+    if (!came_out_intact(temporary)) return changed_after_exchange(temporary);
     if (naming_.new_files_.move_noreplace(temporary, backup_).ok()) {
       file_.temporary.clear();
-      return {{}, true};
+      return named(true);
     }
     if (name_is_taken(errno)) {
       // Another program made a files.bak meanwhile: that one stays, and the listing
       // read, every line of which the new one holds, goes.
+      const Committed done = named(false);
       if (names_file(calls_, temporary, transaction_.name)) calls_.unlink(temporary.c_str());
       file_.temporary.clear();
-      return {{}, false};
+      return done;
     }
     // No room for the backup's name (a full disk): the names go back, and the area
     // keeps its listing.
@@ -208,10 +224,11 @@ class ListingNaming::Commit {
       return refused;
     }
     file_.temporary.clear();
-    if (came_out_intact(backup_)) return {{}, true};
-    // Changed in the moment between: the file read takes its name back from the backup,
-    // where the name still holds the new file (a file another program put there stays).
+    if (came_out_intact(backup_)) return named(true);
+    // Changed in the moment between. A file another program put over the new one stays.
     if (!names_file(calls_, listing_, written_)) return {PlatformStatus::changed()};
+    if (grew_by_appending()) return keep_the_new_listing(true);
+    // Else the file read takes its name back from the backup.
     if (calls_.rename_replace(backup_.c_str(), listing_.c_str()) != 0) return failed_errno();
     return went_back();
   }
@@ -221,7 +238,7 @@ class ListingNaming::Commit {
     const auto copied = copy_as_backup();
     if (!copied.ok()) return {copied.status};
     const FileState copy = copied.value;
-    if (!naming_.intact(transaction_, view_cut_) || !naming_.still_as_read(transaction_)) {
+    if (!naming_.intact(transaction_, view_cut_) || !naming_.still_as_read(transaction_, true)) {
       if (names_file(calls_, backup_, copy)) calls_.unlink(backup_.c_str());
       return {PlatformStatus::changed()};
     }
@@ -231,10 +248,46 @@ class ListingNaming::Commit {
       return refused;
     }
     file_.temporary.clear();
-    return {{}, true};
+    return named(true);
   }
 
  private:
+  // The new listing bears the name. A writer that opened the file read in the moment
+  // before (its open waited on the lease) writes to it now, under the backup's name or
+  // none: it is waited for, and what it appended follows the new listing, which the
+  // area is then handled again to sort in. The file read, still open, tells.
+  Committed named(bool backup_named) {
+    const int reading = transaction_.reading;
+    if (transaction_.leased && calls_.get_lease(reading) != F_RDLCK) {
+      calls_.set_lease(reading, F_UNLCK);
+      transaction_.leased = naming_.take_lease(transaction_, reading);
+    }
+    if (grew_by_appending()) return keep_the_new_listing(backup_named);
+    return {{}, backup_named};
+  }
+
+  // Whether the file read, open still, holds more than it did, its last bytes read as
+  // they were: another program appended to it.
+  bool grew_by_appending() {
+    const auto now = state_of(calls_, transaction_.reading);
+    if (!now || now->size <= transaction_.file.size) return false;
+    const std::vector<std::uint8_t>& last = transaction_.last_bytes;
+    std::vector<std::uint8_t> still(last.size());
+    const off_t at = transaction_.file.size - static_cast<off_t>(last.size());
+    return calls_.read_at(transaction_.reading, still.data(), still.size(), at) ==
+               static_cast<ssize_t>(still.size()) &&
+           still == last;
+  }
+
+  // The new listing keeps the name, and what another program appended to the file
+  // read follows it (the new listing is the run's own, so that it may always write
+  // to it); the area is handled again to sort it in.
+  Committed keep_the_new_listing(bool backup_named) {
+    const auto now = state_of(calls_, transaction_.reading);
+    if (now) append_to_listing(transaction_.reading, transaction_.file.size, now->size);
+    return {PlatformStatus::changed(), backup_named};
+  }
+
   static Committed failed_errno() {
     const int error_number = errno;
     return {status_from_errno(error_number), false, error_number};
@@ -248,13 +301,18 @@ class ListingNaming::Commit {
     return file && same_bytes(*file, transaction_.file) && naming_.intact(transaction_, view_cut_);
   }
 
-  Committed went_wrong_after_exchange(const std::string& temporary) {
-    if (!names_file(calls_, listing_, written_)) {
-      // Another program moved a file of its own over the new listing since: it stays,
-      // and the file that came out is kept as the backup.
-      if (naming_.new_files_.move_noreplace(temporary, backup_).ok()) file_.temporary.clear();
-      return {PlatformStatus::changed()};
+  // The file that came out is not the file read as it was read.
+  Committed changed_after_exchange(const std::string& temporary) {
+    const bool ours = names_file(calls_, listing_, written_);
+    if (!ours || (names_file(calls_, temporary, transaction_.name) && grew_by_appending())) {
+      // Another program moved a file of its own over the new listing since (it stays),
+      // or appended to the file read: the file that came out is kept as the backup.
+      const bool backup_named = naming_.new_files_.move_noreplace(temporary, backup_).ok();
+      if (backup_named) file_.temporary.clear();
+      if (!ours) return {PlatformStatus::changed()};
+      return keep_the_new_listing(backup_named);
     }
+    // Written to otherwise, or another file moved under its name: the names go back.
     if (calls_.rename_exchange(temporary.c_str(), listing_.c_str()) != 0) return failed_errno();
     return went_back();
   }
@@ -263,31 +321,41 @@ class ListingNaming::Commit {
   // new listing while that bore the name follows it.
   Committed went_back() {
     const auto now = state_of(calls_, fd_);
-    if (now && now->size > written_.size) append_to_listing(written_.size, now->size);
+    if (now && now->size > written_.size) append_to_listing(fd_, written_.size, now->size);
     return {PlatformStatus::changed()};
   }
 
-  void append_to_listing(off_t from, off_t to) {
+  // Appends the bytes of `from_fd` between the two offsets to the file the listing's
+  // name bears now.
+  void append_to_listing(int from_fd, off_t from, off_t to) {
     std::vector<std::uint8_t> added(static_cast<std::size_t>(to - from));
-    if (calls_.read_at(fd_, added.data(), added.size(), from) != static_cast<ssize_t>(added.size()))
+    if (calls_.read_at(from_fd, added.data(), added.size(), from) !=
+        static_cast<ssize_t>(added.size())) {
       return;
+    }
     // The run's own open to write would break its lease and wait on itself.
     if (transaction_.leased) calls_.set_lease(transaction_.reading, F_UNLCK);
     transaction_.leased = false;
     const int out = calls_.open(listing_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0);
     if (out < 0) return;
-    struct stat st {};
-    if (calls_.fstat(out, &st) == 0 && st.st_size > 0) {
-      std::uint8_t last = 0;
-      if (calls_.read_at(transaction_.reading, &last, 1, st.st_size - 1) == 1 && last != '\n' &&
-          last != '\r') {
-        added.insert(added.begin(), {'\r', '\n'});  // its last line keeps its own
-      }
-    }
+    if (!ends_with_a_line_end(out)) added.insert(added.begin(), {'\r', '\n'});
     // In one write, so that it lands whole between other programs' appends.
     calls_.write(out, added.data(), added.size());
     calls_.fdatasync(out);
     calls_.close(out);
+  }
+
+  // Whether the file open to append is empty or ends with a line end, so that what
+  // follows it does not join its last line.
+  bool ends_with_a_line_end(int out) {
+    struct stat st {};
+    if (calls_.fstat_now(out, &st) != 0 || st.st_size == 0) return true;
+    const int in = calls_.open(listing_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (in < 0) return true;
+    std::uint8_t last = 0;
+    const bool read = calls_.read_at(in, &last, 1, st.st_size - 1) == 1;
+    calls_.close(in);
+    return !read || last == '\n' || last == '\r';
   }
 
   // The first bytes of the file read, as many as it held when it was opened, written

@@ -25,10 +25,12 @@
 // tells each way with what each file system gives it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "naming/new_files.h"
 #include "posix/file_attributes.h"
@@ -53,9 +55,10 @@ struct ListingTransaction {
   int reading = -1;
   FileState name;
   FileState file;
-  bool leased = false;         // a read lease tells of another process's opens to write
-  bool lease_broken = false;   // one came
-  bool writer_stayed = false;  // a writer held it open all the while the run waited
+  bool leased = false;                   // a read lease tells of another process's opens to write
+  bool lease_broken = false;             // one came
+  bool writer_stayed = false;            // a writer held it open all the while the run waited
+  std::vector<std::uint8_t> last_bytes;  // its last bytes, up to 4 KiB, as read
 
   std::string listing_path() const { return folder + "/" + listing_name; }
   std::string backup_path() const { return folder + "/" + backup_name; }
@@ -112,7 +115,7 @@ class ListingNaming {
   class Commit;
   bool take_lease(ListingTransaction& transaction, int fd);
   bool intact(ListingTransaction& transaction, bool view_cut);
-  bool still_as_read(const ListingTransaction& transaction) const;
+  bool still_as_read(const ListingTransaction& transaction, bool bytes_only = false) const;
 
   HostCalls calls_;
   NewFiles& new_files_;

@@ -74,17 +74,19 @@ TEST(ListingNaming, TheNewListingTakesTheNameOnlyOverTheFileReadAndLosesNoLine) 
          };
        },
        false, kListing + kUpload, ""},
+      // What was appended to the file read follows the new listing, which the run may
+      // always write to; the area is then handled again to sort it in.
       {"appended to just before the exchange",
        [&](const auto& board) {
          g_script.before_exchange = [&] { append(board, "files.bbs", kUpload); };
        },
-       false, kListing + kUpload, ""},
+       false, kSorted + kUpload, kListing + kUpload},
       {"appended to before the exchange, and the new listing appended to right after it",
        [&](const auto& board) {
          g_script.before_exchange = [&] { append(board, "files.bbs", kUpload); };
          g_script.after_exchange = [&] { append(board, "files.bbs", kLater); };
        },
-       false, kListing + kUpload + kLater, ""},
+       false, kSorted + kLater + kUpload, kListing + kUpload},
       {"no exchange: both files appended to in the moment of the rename over",
        [&](const auto& board) {
          g_script.exchange_errno = EINVAL;
@@ -93,7 +95,13 @@ TEST(ListingNaming, TheNewListingTakesTheNameOnlyOverTheFileReadAndLosesNoLine) 
            append(board, "files.bbs", kLater);
          };
        },
-       false, kListing + kUpload + kLater, ""},
+       false, kSorted + kLater + kUpload, kListing + kUpload},
+      {"rewritten in place just before the exchange, the new listing appended to after it",
+       [&](const auto& board) {
+         g_script.before_exchange = [&] { board.write("files.bbs", kUpload + kListing); };
+         g_script.after_exchange = [&] { append(board, "files.bbs", kLater); };
+       },
+       false, kUpload + kListing + kLater, ""},
       {"another program made files.bak meanwhile: it stays",
        [](const auto& board) {
          g_script.before_exchange = [&board] { board.write("files.bak", "theirs"); };
