@@ -97,7 +97,10 @@ void ListingNaming::start_reading(ListingTransaction& transaction, int fd) {
   transaction.leased = take_lease(transaction, fd);
   auto file = state_of(calls_, fd);
   if (file && wait_past_the_tick(calls_, *file)) file = state_of(calls_, fd);
-  const auto name = state_at(calls_, transaction.listing_path());
+  auto name = state_at(calls_, transaction.listing_path());
+  // The name is the file itself, unless a symbolic link: it is to stand as the file
+  // stood, and a write since the file's state was taken is a change.
+  if (name && file && !name->symlink && same_file(*name, *file)) name = file;
   // A state that cannot be taken matches none: the file counts as changed.
   transaction.file = file.value_or(FileState{});
   transaction.name = name.value_or(FileState{});
