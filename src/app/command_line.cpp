@@ -126,7 +126,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 }
 
 int exit_code(const CommandLine& line, RunOutcome outcome) {
-  return line.exit_status && outcome == RunOutcome::EndedWithReport ? kExitAfterReport : 0;
+  const bool failed =
+      outcome == RunOutcome::EndedWithReport || outcome == RunOutcome::CompletedWithAreasLeft;
+  return line.exit_status && failed ? kExitAfterReport : 0;
 }
 
 int exit_code_with_lost_output(const CommandLine& line, int exit_code) {

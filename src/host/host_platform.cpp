@@ -253,6 +253,7 @@ PlatformResult<std::uint64_t> HostPlatform::seek_to_end(FileHandle h) {
 PlatformStatus HostPlatform::release(FileHandle h, OpenFile& open) {
   if (open.writing) new_files_.release(h, *open.writing);
   naming_.stop_reading(h);
+  if (run_hold_ == h) run_hold_ = -1;
   const PlatformStatus closed =
       calls_.close(h) == 0 || was_interrupted(errno) ? PlatformStatus{} : errno_status();
   open_.erase(h);
@@ -307,7 +308,10 @@ void HostPlatform::discard(FileHandle h) {
 }
 
 PlatformStatus HostPlatform::hold_for_run(FileHandle h) {
-  if (calls_.lock_exclusive(h) == 0) return {};
+  if (calls_.lock_exclusive(h) == 0) {
+    run_hold_ = h;
+    return {};
+  }
   if (held_by_another_process(errno)) return failed(FailureKind::SharingViolation);
   // A lock that cannot be taken at all (ENOLCK on a network file system): the run
   // does not go on unheld.

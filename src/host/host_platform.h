@@ -63,7 +63,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return owners_kept_; }
   bool changed_since_opened(FileHandle h) override;
-  PlatformStatus hold_folder(std::string_view full_name) override;
+  PlatformStatus hold_folder(std::string_view full_name, FolderWait& wait) override;
   void let_folder_go() override;
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
@@ -119,6 +119,7 @@ class HostPlatform : public Platform, public HostView {
     int fd = -1;
   };
   HeldFolder held_folder_;
+  int run_hold_ = -1;  // the file held for the run (hold_for_run)
   bool owners_kept_ = true;
 };
 

@@ -5,10 +5,10 @@
 
 #include "host/dos_wildcard.h"
 #include "host/host_platform.h"
+#include "host/lock_holders.h"
 #include "host/refusal_causes.h"
 #include "platform/bytes.h"
 #include "posix/errno_table.h"
-#include "posix/stop_signals.h"
 
 namespace kestrune {
 
@@ -178,7 +178,7 @@ PlatformResult<NameAlias> HostPlatform::alias_of(std::string_view name, std::str
 
 // Two runs, of this board or of another whose control file names the same folder,
 // never handle one area at once.
-PlatformStatus HostPlatform::hold_folder(std::string_view full_name) {
+PlatformStatus HostPlatform::hold_folder(std::string_view full_name, FolderWait& wait) {
   // The folder itself, not yet read: what it holds is read once it is held.
   const std::size_t last = full_name.find_last_of("\\/");
   const auto resolved =
@@ -189,23 +189,33 @@ PlatformStatus HostPlatform::hold_folder(std::string_view full_name) {
   let_folder_go();
   const int fd = calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return {};
-  for (long waited = 0;; waited += kFolderPause) {
-    if (calls_.lock_exclusive(fd) == 0) {
-      held_folder_ = {folder, fd};
-      names_.forget(folder);  // another run may have changed it before it was held
-      return {};
-    }
-    // A file system without these locks holds nobody off: the board's hold stands alone.
-    if (!held_by_another_process(errno)) break;
-    // A run told to stop waits no longer: the driver stops before it reports this.
-    if (waited >= kLongestFolderWait || stop_signal_caught() != 0) {
-      calls_.close(fd);
-      return PlatformStatus::failed(FailureKind::SharingViolation);
-    }
-    calls_.pause_for(kFolderPause);
+  const auto held = [&] {
+    held_folder_ = {folder, fd};
+    names_.forget(folder);  // another run may have changed it before it was held
+    return PlatformStatus{};
+  };
+  if (calls_.lock_exclusive(fd) == 0) return held();
+  // A file system without these locks holds nobody off: the board's hold stands alone.
+  if (!held_by_another_process(errno)) {
+    calls_.close(fd);
+    return {};
   }
+  wait.waiting_for(flock_holder_of(calls_, fd), kLongestFolderWait / 1'000'000'000L);
+  // The board's next run may start while this one waits; it then waits for the
+  // folders this one holds, as this one waits for it.
+  if (run_hold_ >= 0) calls_.unlock(run_hold_);
+  bool taken = false;
+  for (long waited = 0; waited < kLongestFolderWait && !wait.given_up(); waited += kFolderPause) {
+    calls_.pause_for(kFolderPause);
+    if (calls_.lock_exclusive(fd) == 0) {
+      taken = true;
+      break;
+    }
+  }
+  if (run_hold_ >= 0) calls_.lock_exclusive(run_hold_);
+  if (taken) return held();
   calls_.close(fd);
-  return {};
+  return PlatformStatus::failed(FailureKind::SharingViolation);
 }
 
 void HostPlatform::let_folder_go() {

@@ -26,17 +26,14 @@ class Guards {
     }
   }
 
-  // Two runs never handle one area at once: where another run (of a board whose
-  // control file names the same folder) holds it for too long, this one ends here.
-  void hold_the_folder() {
+  // Two runs never handle one area at once: where another process (a run of a board
+  // whose control file names the same folder, or another program) holds it for too
+  // long, the area is left as it stands.
+  void hold_the_folder(FolderWait& wait) {
     const PlatformStatus held =
-        platform_.hold_folder(make_full_path(platform_, names_.listing_path).text);
+        platform_.hold_folder(make_full_path(platform_, names_.listing_path).text, wait);
     if (held.ok()) return;
-    if (held.sharing_conflict()) {
-      reason_("another kestrune run has been sorting the folder of " + names_.listing_path +
-              " for minutes (a second board's control file names it too); check that the"
-              " other run is not stuck, then run again");
-    }
+    if (held.sharing_conflict()) throw FolderStayedHeld{};
     raise_for(FileOperation::Search, held);
   }
 
@@ -96,11 +93,11 @@ class Guards {
 
 }  // namespace
 
-AreaHolds guard_the_area(Platform& platform, const AreaNames& names, FolderHold hold,
+AreaHolds guard_the_area(Platform& platform, const AreaNames& names, FolderWait* hold,
                          const GuardReason& reason) {
   Guards guards(platform, names, reason);
   guards.refuse_wildcards();
-  if (hold == FolderHold::Held) guards.hold_the_folder();
+  if (hold != nullptr) guards.hold_the_folder(*hold);
   guards.refuse_case_twins(names.listing_path);
   guards.refuse_case_twins(names.backup_path);
   const AreaHolds holds = guards.what_the_area_holds();
@@ -125,6 +122,45 @@ std::string changing_listing_warning(const std::string& listing_path, int times,
   return "kestrune: warning: " + listing_path +
          " was still changing at the end of"
          " the run; it is left as it stands, whole and unsorted, for the next run to sort";
+}
+
+std::string folder_holder_words(const FolderHolder& holder) {
+  const std::string process = "process " + std::to_string(holder.process);
+  if (holder.kestrune) {
+    return "another kestrune run (" + process +
+           ") sorts it, for a board whose control file names it too";
+  }
+  if (holder.process != 0 && !holder.program.empty()) {
+    return process + " (" + holder.program + "), which is no kestrune run, holds a lock on it";
+  }
+  if (holder.process != 0) return process + ", which is no kestrune run, holds a lock on it";
+  return "another process holds a lock on it";
+}
+
+namespace {
+
+std::string in_minutes(int seconds) {
+  const int minutes = (seconds + 59) / 60;
+  return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
+}  // namespace
+
+std::string folder_wait_warning(const std::string& listing_path, const FolderHolder& holder,
+                                int longest_seconds) {
+  return "kestrune: warning: the folder of " + listing_path +
+         " is held: " + folder_holder_words(holder) + "; waiting for it up to " +
+         in_minutes(longest_seconds);
+}
+
+std::string folder_stayed_held_warning(const std::string& listing_path, const FolderHolder& holder,
+                                       int longest_seconds) {
+  const std::string how_long =
+      longest_seconds > 0 ? " after " + in_minutes(longest_seconds) : std::string();
+  return "kestrune: warning: " + listing_path +
+         " is left as it stands, unsorted: its folder was still held" + how_long + " (" +
+         folder_holder_words(holder) +
+         "); the run goes on with the next area, and the next run sorts it";
 }
 
 std::string owner_not_kept_warning(const std::string& listing_path) {

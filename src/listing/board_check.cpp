@@ -162,7 +162,7 @@ class Checker {
     Platform& platform = rt_.platform;
     AreaHolds holds = AreaHolds::Listing;
     try {
-      holds = guard_the_area(platform, names, FolderHold::NotHeld,
+      holds = guard_the_area(platform, names, nullptr,
                              [&](const std::string& reason) { result.reason = reason; });
     } catch (const RunError& failure) {
       if (failure.code != err::kFileNotFound) throw;

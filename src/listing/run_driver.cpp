@@ -95,6 +95,9 @@ class RunDriver {
   const AreaNames* current_area() const { return in_area_ ? &names_ : nullptr; }
   // Whether the run has said itself why it ends, in a line for the operator.
   bool failure_explained() const { return failure_explained_; }
+  // Whether an area was left as it stands, unsorted (it kept changing, or its folder
+  // stayed held).
+  bool left_unsorted() const { return left_unsorted_; }
   // Where the run stopped when it was asked to.
   StopPlace stop_place() const {
     StopPlace place;
@@ -195,6 +198,12 @@ class RunDriver {
         break;
       } catch (const ReplacedFileChanged&) {
         undo_the_attempt();
+      } catch (const FolderStayedHeld&) {
+        stop_if_asked(rt_);  // the wait ended because the run was told to stop
+        warn(folder_stayed_held_warning(names_.listing_path, folder_wait_.holder,
+                                        folder_wait_.longest_seconds));
+        left_unsorted_ = true;
+        break;
       }
       if (attempt == kAttempts) {
         leave_a_changing_area(first_visit);
@@ -272,6 +281,7 @@ class RunDriver {
 
   void leave_a_changing_area(bool first_visit) {
     if (first_visit) left_changing_.push_back(names_.prefix);
+    if (!first_visit) left_unsorted_ = true;
     warn(changing_listing_warning(names_.listing_path, kAttempts, first_visit));
   }
 
@@ -279,7 +289,7 @@ class RunDriver {
   // was told to stop stops the run instead of reporting.
   AreaHolds guard_the_area_unless_stopped() {
     try {
-      return guard_the_area(rt_.platform, names_, FolderHold::Held,
+      return guard_the_area(rt_.platform, names_, &folder_wait_,
                             [&](const std::string& why) { refuse(why); });
     } catch (const RunError&) {
       stop_if_asked(rt_);
@@ -338,8 +348,30 @@ class RunDriver {
     warn(lone_lf_warning(names_.listing_path));
   }
 
+  // While the run waits for an area's folder that another process holds: the operator
+  // is told at once, and a run told to stop waits no longer.
+  class FolderWaitLines : public FolderWait {
+   public:
+    explicit FolderWaitLines(RunDriver& driver) : driver_(driver) {}
+    void waiting_for(const FolderHolder& who, int seconds) override {
+      holder = who;
+      longest_seconds = seconds;
+      driver_.warn(folder_wait_warning(driver_.names_.listing_path, who, seconds));
+    }
+    bool given_up() const override {
+      return driver_.rt_.stop != nullptr && driver_.rt_.stop->signal_number() != 0;
+    }
+    FolderHolder holder;
+    int longest_seconds = 0;
+
+   private:
+    RunDriver& driver_;
+  };
+
   Runtime& rt_;
   RunObserver* observer_;
+  FolderWaitLines folder_wait_{*this};
+  bool left_unsorted_ = false;  // an area was left as it stands for this run
   EntryTable entries_{rt_.platform.large_memory()};
   AreaNames names_;  // of the area being handled
   ListingCounts counts_;
@@ -379,7 +411,9 @@ RunOutcome run(Runtime& rt, RunObserver* observer) {
     rt.warn(stopped_line(rt.stop->signal_name(), driver.stop_place()));
     return RunOutcome::Stopped;
   }
-  if (!reported) return RunOutcome::Completed;
+  if (!reported) {
+    return driver.left_unsorted() ? RunOutcome::CompletedWithAreasLeft : RunOutcome::Completed;
+  }
   if (observer != nullptr) {
     try {
       observer->ended_with_report(*reported, area, driver.failure_explained());

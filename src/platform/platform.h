@@ -127,6 +127,23 @@ struct DirectorySearch {
   std::vector<std::string> pending;  // matches not yet delivered, the next one last
 };
 
+// Who holds a folder that a run waits for (Platform::hold_folder).
+struct FolderHolder {
+  int process = 0;        // 0 where not known
+  std::string program;    // the name of its program, where known
+  bool kestrune = false;  // a run of this program, of this board or another
+};
+
+// What a run does while it waits for a folder that another process holds.
+class FolderWait {
+ public:
+  virtual ~FolderWait() = default;
+  /// Told once, before the wait: who holds the folder, and how long the run waits.
+  virtual void waiting_for(const FolderHolder& holder, int longest_seconds) = 0;
+  /// Whether to wait no longer: the run was told to stop.
+  virtual bool given_up() const = 0;
+};
+
 struct DosVersion {
   int major = 0;
   int minor = 0;
@@ -228,10 +245,15 @@ class Platform {
   /// folder's own. A second name of one file (a hard link) is no such name.
   virtual PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) = 0;
   /// Holds the folder of the name against other runs (of this board or another that
-  /// names the same folder) until the next hold or let_folder_go, waiting a while
-  /// where another run holds it: a sharing violation when it is not let go. Where the
-  /// file system has no locks, nothing is held.
-  virtual PlatformStatus hold_folder(std::string_view) { return {}; }
+  /// names the same folder) until the next hold or let_folder_go. Where another
+  /// process holds it, `wait` is told who and for how long the run waits at most,
+  /// and the run's own hold (hold_for_run) is let go while it waits, so that the
+  /// board's next run is not turned away meanwhile; it is taken again after. A
+  /// sharing violation when the folder is not let go in time, or `wait` gives up.
+  /// Where the file system has no locks, nothing is held.
+  virtual PlatformStatus hold_folder(std::string_view /*full_name*/, FolderWait& /*wait*/) {
+    return {};
+  }
   /// Lets the folder held by hold_folder go.
   virtual void let_folder_go() {}
   /// The names of the host files that the name could mean, where more than one differ

@@ -40,6 +40,9 @@ int set_lock(int fd, struct flock* lock) {
 int lock_exclusive(int fd) {
   return ::flock(fd, LOCK_EX | LOCK_NB);
 }
+int unlock(int fd) {
+  return ::flock(fd, LOCK_UN);
+}
 int lock_shared(int fd) {
   return ::flock(fd, LOCK_SH | LOCK_NB);
 }
@@ -221,6 +224,7 @@ const SystemCalls& posix_system_calls() {
       .set_lock = set_lock,
       .lock_exclusive = lock_exclusive,
       .lock_shared = lock_shared,
+      .unlock = unlock,
       .fstat = ::fstat,
       .fstat_now = fstat_now,
       .stat_now = stat_now,

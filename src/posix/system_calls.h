@@ -54,6 +54,8 @@ struct SystemCalls {
   int (*lock_exclusive)(int fd);
   // flock(fd, LOCK_SH | LOCK_NB): the same lock, shared with others that hold it so.
   int (*lock_shared)(int fd);
+  // flock(fd, LOCK_UN): lets the whole-file lock of the open file go.
+  int (*unlock)(int fd);
   int (*fstat)(int fd, struct stat* into);
   // statx with AT_STATX_FORCE_SYNC: what the file system holds now, not what the
   // kernel has cached of it (FUSE, network file systems). Of an open file; of a path,
@@ -219,6 +221,7 @@ class HostCalls {
   int set_lock(int fd, struct flock* lock) const { return again(&SystemCalls::set_lock, fd, lock); }
   int lock_exclusive(int fd) const { return again(&SystemCalls::lock_exclusive, fd); }
   int lock_shared(int fd) const { return again(&SystemCalls::lock_shared, fd); }
+  int unlock(int fd) const { return again(&SystemCalls::unlock, fd); }
   int fstat(int fd, struct stat* into) const { return again(&SystemCalls::fstat, fd, into); }
   int fstat_now(int fd, struct stat* into) const {
     return again(&SystemCalls::fstat_now, fd, into);

@@ -13,9 +13,16 @@ struct RunSettings {
   bool lf_ends_lines = false;
 };
 
-// How a run ended: every area done, with an error report (which the exit code shows
-// only when the operator asks for it), or stopped when asked to, at a safe point.
-enum class RunOutcome : std::uint8_t { Completed, EndedWithReport, Stopped };
+// How a run ended: every area done; every area visited, but some left as they stood
+// unsorted (a listing that kept changing, a folder that stayed held); with an error
+// report (the exit code shows these two only when the operator asks for it); or
+// stopped when asked to, at a safe point.
+enum class RunOutcome : std::uint8_t {
+  Completed,
+  CompletedWithAreasLeft,
+  EndedWithReport,
+  Stopped
+};
 
 // The option that turns `lf_ends_lines` on; the warning about LF line ends names it.
 inline constexpr std::string_view kLfEndsLinesOption = "--lf-ends-lines";

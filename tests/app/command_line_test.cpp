@@ -187,13 +187,16 @@ TEST(CommandLine, TheOperatorsOptionsAndTheDrivesTheyName) {
   }
 }
 
-TEST(CommandLine, OnlyTheOptInMakesAReportAFailure) {
+TEST(CommandLine, OnlyTheOptInMakesAReportOrAnAreaLeftUnsortedAFailure) {
   const std::vector<std::string_view> none;
   const std::vector<std::string_view> opt_in = {"--exit-status"};
   EXPECT_EQ(exit_code(parse_command_line(none), RunOutcome::Completed), 0);
   EXPECT_EQ(exit_code(parse_command_line(none), RunOutcome::EndedWithReport), 0);
+  EXPECT_EQ(exit_code(parse_command_line(none), RunOutcome::CompletedWithAreasLeft), 0);
   EXPECT_EQ(exit_code(parse_command_line(opt_in), RunOutcome::Completed), 0);
   EXPECT_EQ(exit_code(parse_command_line(opt_in), RunOutcome::EndedWithReport), kExitAfterReport);
+  EXPECT_EQ(exit_code(parse_command_line(opt_in), RunOutcome::CompletedWithAreasLeft),
+            kExitAfterReport);
   EXPECT_NE(kExitAfterReport, 0);
   EXPECT_NE(kExitAfterReport, kExitMisuse);
 }

@@ -293,9 +293,14 @@ TEST(StopSignalsWhileWaiting, ARunWaitingForAnotherRunsFolderStops) {
   close(folder);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(run.errors(),
-            "kestrune: stopped by SIGTERM while sorting c:\\small\\files.bbs: its listing was"
-            " kept under its name as it stands, unsorted; the areas after it were not sorted\n");
+  EXPECT_EQ(
+      run.errors(),
+      "kestrune: warning: the folder of c:\\small\\files.bbs is held: process " +
+          std::to_string(getpid()) +
+          " (kestrune_tests), which is no kestrune run, holds a lock on it; waiting for it up"
+          " to 5 minutes\n"
+          "kestrune: stopped by SIGTERM while sorting c:\\small\\files.bbs: its listing was"
+          " kept under its name as it stands, unsorted; the areas after it were not sorted\n");
   EXPECT_EQ(board.list("small"), std::vector<std::string>{"files.bbs"});
   EXPECT_EQ(board.read("small/files.bbs"), kSmallListing);
 }

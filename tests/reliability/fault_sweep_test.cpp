@@ -117,7 +117,13 @@ TEST(FaultSweep, EveryCallFailingInTurnLosesNoListing) {
           faulty.add(PlannedFailure{kind.call, nth, failure.status, failure.short_write});
           const std::string screen = test::run_in_process(faulty);
           EXPECT_GE(faulty.calls(kind.call), nth) << "the failure was not met";
-          if (failure.status.fault != DeviceFault::None || failure.status.sharing_conflict()) {
+          const bool folder_stays_held =
+              kind.call == PlatformCall::HoldFolder && failure.status.sharing_conflict();
+          if (folder_stays_held) {
+            // The area is left as it stands, and the run goes on with the next one.
+            EXPECT_FALSE(has_any_report(screen)) << screen;
+          } else if (failure.status.fault != DeviceFault::None ||
+                     failure.status.sharing_conflict()) {
             // Never passed over: the run ends with the report the tables give.
             const auto code = run_error_for(FileOperation::Transfer, failure.status);
             EXPECT_TRUE(has_report(screen, message_for(code))) << screen;

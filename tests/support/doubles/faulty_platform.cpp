@@ -98,9 +98,9 @@ PlatformResult<NameAlias> FaultyPlatform::alias_of(std::string_view name, std::s
   return inner_.alias_of(name, other);
 }
 
-PlatformStatus FaultyPlatform::hold_folder(std::string_view full_name) {
+PlatformStatus FaultyPlatform::hold_folder(std::string_view full_name, FolderWait& wait) {
   if (const PlannedFailure* f = planned(PlatformCall::HoldFolder)) return f->status;
-  return inner_.hold_folder(full_name);
+  return inner_.hold_folder(full_name, wait);
 }
 
 PlatformResult<std::vector<std::string>> FaultyPlatform::case_twins(std::string_view full_name) {

@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 65;
+constexpr std::size_t kCalls = 66;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -57,6 +57,7 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::set_lock>(c, "set_lock");
   hook<&SystemCalls::lock_exclusive>(c, "lock_exclusive");
   hook<&SystemCalls::lock_shared>(c, "lock_shared");
+  hook<&SystemCalls::unlock>(c, "unlock");
   hook<&SystemCalls::fstat>(c, "fstat");
   hook<&SystemCalls::fstat_now>(c, "fstat_now");
   hook<&SystemCalls::stat_now>(c, "stat_now");

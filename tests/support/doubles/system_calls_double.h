@@ -8,6 +8,8 @@
 // plain functions, so their script is one global; each test sets the parts it needs.
 #pragma once
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -61,8 +63,12 @@ struct Script {
   std::function<void()> before_exchange;
   std::function<void()> after_exchange;
   std::function<void()> after_rename_over;
-  int lock_errno = 0;                 // set_lock fails with this
-  int hold_errno = 0;                 // lock_exclusive (flock) fails with this
+  int lock_errno = 0;  // set_lock fails with this
+  int hold_errno = 0;  // lock_exclusive (flock) fails with this
+  // Where set, lock_exclusive of a descriptor fails with what this gives for its path
+  // (0: it is made).
+  std::function<int(const std::string& path)> hold_refused;
+  bool instant_pauses = false;        // pause_for returns at once
   int datasync_errno = 0;             // fdatasync fails with this
   int unnamed_errno = 0;              // an open with O_TMPFILE fails with this
   int may_write_errno = 0;            // may_write answers no with this
@@ -195,7 +201,19 @@ inline int stat_now(const char* path, int follow, struct stat* into) {
 }
 inline int lock_exclusive(int fd) {
   if (g_script.hold_errno != 0) return fail_with(g_script.hold_errno);
+  if (g_script.hold_refused) {
+    char path[4096] = {};
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(self.c_str(), path, sizeof path - 1);
+    if (const int refused =
+            g_script.hold_refused(std::string(path, n > 0 ? static_cast<std::size_t>(n) : 0));
+        refused != 0)
+      return fail_with(refused);
+  }
   return real().lock_exclusive(fd);
+}
+inline int pause_for(long nanoseconds) {
+  return g_script.instant_pauses ? 0 : real().pause_for(nanoseconds);
 }
 inline int set_lock(int fd, struct flock* lock) {
   if (g_script.lock_errno != 0) return fail_with(g_script.lock_errno);
@@ -237,6 +255,7 @@ inline SystemCalls scripted_system_calls() {
   calls.unlink = scripted::unlink;
   calls.set_lock = scripted::set_lock;
   calls.lock_exclusive = scripted::lock_exclusive;
+  calls.pause_for = scripted::pause_for;
   calls.readdir = scripted::readdir;
   calls.stat = scripted::stat;
   calls.link_stat = scripted::link_stat;
