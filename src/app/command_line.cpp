@@ -19,6 +19,7 @@ constexpr std::string_view kQuietOption = "--quiet";
 constexpr std::string_view kVerboseOption = "--verbose";
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kDriveOption = "--drive";
+constexpr std::string_view kKeepGoingOption = "--keep-going";
 
 constexpr std::array kOptions = {
     OptionDefinition{kAuditOption},
@@ -27,11 +28,12 @@ constexpr std::array kOptions = {
     OptionDefinition{kBoardOption, 'C', true},
     OptionDefinition{kDriveOption, '\0', true},
     OptionDefinition{kExitStatusOption},
+    OptionDefinition{kKeepGoingOption, 'k'},
     OptionDefinition{kLfEndsLinesOption},
-    OptionDefinition{kQuietOption},
-    OptionDefinition{kVerboseOption},
-    OptionDefinition{kHelpOption},
-    OptionDefinition{kVersionOption},
+    OptionDefinition{kQuietOption, 'q'},
+    OptionDefinition{kVerboseOption, 'v'},
+    OptionDefinition{kHelpOption, 'h'},
+    OptionDefinition{kVersionOption, 'V'},
 };
 
 CommandLine refused(std::string problem) {
@@ -96,6 +98,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       audit = true;
     } else if (name == kExitStatusOption) {
       line.exit_status = true;
+    } else if (name == kKeepGoingOption) {
+      line.settings.keep_going = true;
     } else if (name == kLfEndsLinesOption) {
       line.settings.lf_ends_lines = true;
     } else if (name == kQuietOption) {
@@ -106,10 +110,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       return refused(std::move(problem));
     }
   }
-  // The program takes no operands: the board is found through the drive mapping.
-  if (!parsed.operands.empty()) {
-    std::string problem = "extra operand '";
-    return refused(problem.append(parsed.operands.front()).append("'"));
+  for (const std::string_view operand : parsed.operands) {
+    if (operand.empty()) return refused("an empty operand names no area");
+    line.areas.emplace_back(operand);
   }
   if (help) {
     line.action = CommandLine::Action::ShowHelp;
@@ -126,7 +129,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 }
 
 int exit_code(const CommandLine& line, RunOutcome outcome) {
-  return line.exit_status && outcome == RunOutcome::EndedWithReport ? kExitAfterReport : 0;
+  const bool failed = outcome == RunOutcome::EndedWithReport || outcome == RunOutcome::AreasFailed;
+  return line.exit_status && failed ? kExitAfterReport : 0;
 }
 
 int exit_code_with_lost_output(const CommandLine& line, int exit_code) {

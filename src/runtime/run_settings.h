@@ -2,8 +2,11 @@
 // run without options), and how a run ended.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune {
 
@@ -11,11 +14,24 @@ struct RunSettings {
   // A lone LF ends a line when listings and the control file are read, for files kept
   // with Unix line ends; new listings still end every line with CR LF.
   bool lf_ends_lines = false;
+  // An area whose step fails gets its report, is put back as after a report, and the
+  // run goes on with the next area (as make -k goes on with other targets).
+  bool keep_going = false;
+  // Where not empty, only the control file's items that are one of these (exactly as
+  // read) are handled; the others are read and passed over.
+  std::vector<std::string> only_areas{};
+
+  // Whether the run handles the control file's item: every one, unless areas were named.
+  bool handles(const std::string& item) const {
+    return only_areas.empty() || std::find(only_areas.begin(), only_areas.end(), item) !=
+                                     only_areas.end();
+  }
 };
 
 // How a run ended: every area done, with an error report (which the exit code shows
-// only when the operator asks for it), or stopped when asked to, at a safe point.
-enum class RunOutcome : std::uint8_t { Completed, EndedWithReport, Stopped };
+// only when the operator asks for it), or stopped when asked to, at a safe point;
+// with keep_going, every area done but some that failed, each with its report.
+enum class RunOutcome : std::uint8_t { Completed, EndedWithReport, Stopped, AreasFailed };
 
 // The option that turns `lf_ends_lines` on; the warning about LF line ends names it.
 inline constexpr std::string_view kLfEndsLinesOption = "--lf-ends-lines";

@@ -161,10 +161,12 @@ class RecordingWarnings : public Warnings {
   std::vector<std::string> lines;
 };
 
-std::string warning_for(const std::string& listing_path) {
-  return "kestrune: warning: " + listing_path +
-         " has lines ending in LF without CR, which run together and are not sorted;"
-         " convert it to CR LF line ends (e.g. unix2dos) or run kestrune --lf-ends-lines";
+// The warning says how many LFs join lines and on which line the first stands.
+std::string warning_for(const std::string& listing_path, const std::string& how_many) {
+  return "kestrune: warning: " + listing_path + ": " + how_many +
+         ", so each runs together with the line after it and is not sorted; convert it to CR LF"
+         " line ends once (unix2dos, of the Debian package dos2unix) or run kestrune"
+         " --lf-ends-lines";
 }
 
 const std::string kDosListing = "ZIP.EXE  x\r\nARC.EXE  y\r\n";
@@ -207,8 +209,12 @@ BoardAfter run_board(const std::string& control_file, RunSettings settings, bool
 TEST(LoneLfWarning, OneWarningPerListingWithLoneLfAndOtherwiseTheSameRun) {
   const BoardAfter warned = run_board(kControlFile, {}, true);
   EXPECT_EQ(warned.outcome, RunOutcome::Completed);
-  EXPECT_EQ(warned.warnings, (std::vector<std::string>{warning_for("c:\\unix\\files.bbs"),
-                                                       warning_for("c:\\appended\\files.bbs")}));
+  EXPECT_EQ(
+      warned.warnings,
+      (std::vector<std::string>{
+          warning_for("c:\\unix\\files.bbs", "2 lines end in LF without CR (the first is line 1)"),
+          warning_for("c:\\appended\\files.bbs",
+                      "1 line ends in LF without CR (the first is line 3)")}));
   // The byte rules as ever: LF is data, so the lines run together.
   EXPECT_EQ(printable(warned.dos), printable("ARC.EXE  y\r\nZIP.EXE  x\r\n"));
   EXPECT_EQ(printable(warned.unix), printable(kUnixListing + "\r\n"));
@@ -241,7 +247,9 @@ TEST(LoneLfWarning, AListingWhoseLinesRunPastTheLimitWarnsAsTheRunEnds) {
   RecordingWarnings warnings;
   BoardRuntime b(board, {}, &warnings);
   EXPECT_EQ(run(b.rt), RunOutcome::EndedWithReport);
-  EXPECT_EQ(warnings.lines, std::vector<std::string>{warning_for("c:\\big\\files.bbs")});
+  EXPECT_EQ(warnings.lines,
+            std::vector<std::string>{warning_for(
+                "c:\\big\\files.bbs", "885 lines end in LF without CR (the first is line 1)")});
   EXPECT_NE(b.output.bytes().find(
                 error_report_bytes(RunError{err::kIllegalFunctionCall, at::ReaderReadLine})),
             std::string::npos);
