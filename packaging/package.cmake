@@ -91,6 +91,7 @@ install(FILES README.md ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/ch
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs PATTERN kestrune.1 EXCLUDE)
 install(DIRECTORY examples/board DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES examples/crontab DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/logrotate/kestrune DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/logrotate)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME kestrune COMPONENT package EXCLUDE_FROM_ALL)
 

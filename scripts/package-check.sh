@@ -61,7 +61,7 @@ doc=$root/usr/share/doc/kestrune
 for file in usr/bin/kestrune usr/share/man/man1/kestrune.1.gz usr/share/doc/kestrune/README.md \
   usr/share/doc/kestrune/copyright usr/share/doc/kestrune/changelog.Debian.gz \
   usr/share/doc/kestrune/docs/design.md usr/share/doc/kestrune/examples/crontab \
-  usr/share/lintian/overrides/kestrune; do
+  usr/share/doc/kestrune/examples/logrotate/kestrune usr/share/lintian/overrides/kestrune; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $1, $NF }')
