@@ -258,3 +258,50 @@ TEST(LoneLfWarning, AListingWhoseLinesRunPastTheLimitWarnsAsTheRunEnds) {
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// With keep_going, each area whose step fails gets its report where it fails and is
+// left as it was; the run goes on with the next area, and the key prompt of a run on
+// the console comes once, at the end. Without it the first failure ends the run.
+TEST(KeepGoing, EachFailingAreaIsReportedAndTheRunGoesOnToItsEnd) {
+  for (const bool keep_going : {true, false}) {
+    SCOPED_TRACE(keep_going ? "with keep_going" : "without");
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\gone\\\r\nc:\\a\\\r\nc:\\ro\\\r\nc:\\b\\\r\n");
+    board.write("a/files.bbs", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+    board.write("ro/files.bbs", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+    board.write("ro/files.bak", "OLD.ZIP  o\r\n");
+    board.set_read_only("ro/files.bak");
+    board.write("b/files.bbs", "Y.ZIP  y\r\nX.ZIP  x\r\n");
+    BoardRuntime b(board, RunSettings{.keep_going = keep_going});
+    b.rt.prompt_allowed = true;
+    const RunOutcome outcome = run(b.rt);
+    const std::string gone = error_report_bytes(RunError{err::kPathNotFound, at::RenameListing});
+    const std::string read_only =
+        error_report_bytes(RunError{err::kPathFileAccessError, at::DeleteBackup});
+    EXPECT_EQ(b.keyboard.waits(), 1) << "one key prompt, at the end";
+    EXPECT_EQ(board.read("ro/files.bbs"), "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+    EXPECT_EQ(board.read("ro/files.bak"), "OLD.ZIP  o\r\n");
+    if (!keep_going) {
+      EXPECT_EQ(outcome, RunOutcome::EndedWithReport);
+      EXPECT_EQ(board.read("a/files.bbs"), "ZIP.EXE  z\r\nARC.EXE  a\r\n") << "not reached";
+      continue;
+    }
+    EXPECT_EQ(outcome, RunOutcome::AreasFailed);
+    EXPECT_EQ(board.read("a/files.bbs"), "ARC.EXE  a\r\nZIP.EXE  z\r\n");
+    EXPECT_EQ(board.read("b/files.bbs"), "X.ZIP  x\r\nY.ZIP  y\r\n");
+    const std::string& screen = b.output.bytes();
+    const std::size_t first = screen.find(gone);
+    const std::size_t sorted_a = screen.find("Sorting c:\\a\\files.bbs");
+    const std::size_t second = screen.find(read_only);
+    const std::size_t sorted_b = screen.find("Sorting c:\\b\\files.bbs");
+    EXPECT_TRUE(first < sorted_a && sorted_a < second && second < sorted_b &&
+                sorted_b < screen.find("completed"))
+        << printable(screen);
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
