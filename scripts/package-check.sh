@@ -279,9 +279,8 @@ for index in "${!commands[@]}"; do
     { cat "$scratch/readme.log"; fail "the README's command failed: ${commands[index]}"; }
   [ "${kinds[index]}" != install ] || installed
 done
-left=$(find "$prefix" -type f -o -name '*kestrune*')
-[ -z "$left" ] || fail "left under the prefix after the README's uninstall: $left"
-# The install made the prefix and every folder in it: the uninstall leaves none.
-[ ! -e "$prefix" ] || fail "folders left after the README's uninstall: $(find "$prefix" | head -n 5)"
+# The install made the prefix and every folder in it: the uninstall leaves no file
+# and no folder of them.
+[ ! -e "$prefix" ] || fail "left under the prefix after the README's uninstall: $(find "$prefix" | head -n 5)"
 
 echo "package check: $(basename "$deb") ($lintian_verdict, hardened, reproducible, units in /usr/lib/systemd/system) unpacked, board sorted, manual page and units clean; the README's install, package and uninstall in its order"
