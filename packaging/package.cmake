@@ -74,6 +74,34 @@ add_custom_target(kestrune_gzipped_docs ALL DEPENDS kestrune.1.gz changelog.Debi
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME program)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The folders that cmake --install makes (those not there before it, but the
+# documentation's own, which the uninstall finds by name), deepest first,
+# in install_folders.txt beside install_manifest.txt, for the uninstall to remove once
+# they are empty. The code is in a component of its own, which cpack leaves out, so
+# that building the package leaves the list alone.
+install(CODE "
+  set(kestrune_made \"\")
+  foreach(kestrune_dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 lib/systemd/system
+                       ${CMAKE_INSTALL_DATAROOTDIR}/doc)
+    while(NOT kestrune_dir STREQUAL \".\" AND NOT kestrune_dir STREQUAL \"\")
+      set(kestrune_path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${kestrune_dir}\")
+      if(NOT EXISTS \"\${kestrune_path}\")
+        list(APPEND kestrune_made \"\${kestrune_path}\")
+      endif()
+      get_filename_component(kestrune_dir \"\${kestrune_dir}\" DIRECTORY)
+    endwhile()
+  endforeach()
+  if(NOT EXISTS \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    list(APPEND kestrune_made \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  endif()
+  list(REMOVE_DUPLICATES kestrune_made)
+  list(SORT kestrune_made ORDER DESCENDING)
+  list(JOIN kestrune_made \"\\n\" kestrune_lines)
+  if(kestrune_lines)
+    string(APPEND kestrune_lines \"\\n\")
+  endif()
+  file(WRITE \"${PROJECT_BINARY_DIR}/install_folders.txt\" \"\${kestrune_lines}\")"
+  COMPONENT folders)
 install(TARGETS kestrune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # --strip (and the package) also drops the compiler's .comment section, as Debian's
 # own stripping does.
@@ -91,6 +119,7 @@ install(FILES README.md ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/ch
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs PATTERN kestrune.1 EXCLUDE)
 install(DIRECTORY examples/board DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES examples/crontab DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/logrotate/kestrune DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/logrotate)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME kestrune COMPONENT package EXCLUDE_FROM_ALL)
 

@@ -61,7 +61,7 @@ doc=$root/usr/share/doc/kestrune
 for file in usr/bin/kestrune usr/share/man/man1/kestrune.1.gz usr/share/doc/kestrune/README.md \
   usr/share/doc/kestrune/copyright usr/share/doc/kestrune/changelog.Debian.gz \
   usr/share/doc/kestrune/docs/design.md usr/share/doc/kestrune/examples/crontab \
-  usr/share/lintian/overrides/kestrune; do
+  usr/share/doc/kestrune/examples/logrotate/kestrune usr/share/lintian/overrides/kestrune; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $1, $NF }')
@@ -240,13 +240,14 @@ while IFS= read -r line; do
     "apt install ./build-release/"*) continue ;;
     "xargs -d '\n' rm -f -- < build-release/install_manifest.txt") kinds+=(uninstall) ;;
     "find /usr/local/share/doc/kestrune -depth -type d -empty -delete") kinds+=(tidy) ;;
+    "xargs -d '\n' rmdir --ignore-fail-on-non-empty -- < build-release/install_folders.txt") kinds+=(folders) ;;
     *) fail "a command in the README's install and package sections that this check does not know: $line" ;;
   esac
   command=${command//build-release/\"\$release\"}
   commands+=("${command//\/usr\/local/\"\$prefix\"}")
 done <<<"$readme_commands"
-[ "${kinds[*]}" = "configure build install package uninstall tidy" ] ||
-  fail "the README's commands are not configure, build, install, package, uninstall, tidy: ${kinds[*]}"
+[ "${kinds[*]}" = "configure build install package uninstall tidy folders" ] ||
+  fail "the README's commands are not configure, build, install, package, uninstall, tidy, folders: ${kinds[*]}"
 
 # After the README's install: the package's files but the lintian override, the
 # program stripped, the units verified as installed, their ExecStart naming the
@@ -278,7 +279,8 @@ for index in "${!commands[@]}"; do
     { cat "$scratch/readme.log"; fail "the README's command failed: ${commands[index]}"; }
   [ "${kinds[index]}" != install ] || installed
 done
-left=$(find "$prefix" -type f -o -name '*kestrune*')
-[ -z "$left" ] || fail "left under the prefix after the README's uninstall: $left"
+# The install made the prefix and every folder in it: the uninstall leaves no file
+# and no folder of them.
+[ ! -e "$prefix" ] || fail "left under the prefix after the README's uninstall: $(find "$prefix" | head -n 5)"
 
 echo "package check: $(basename "$deb") ($lintian_verdict, hardened, reproducible, units in /usr/lib/systemd/system) unpacked, board sorted, manual page and units clean; the README's install, package and uninstall in its order"

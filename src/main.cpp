@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/area_operands.h"
 #include "app/audit_report.h"
 #include "app/check_report.h"
 #include "app/command_line.h"
@@ -91,7 +92,7 @@ int show(const CommandLine& line, const kestrune::SystemCalls& system, std::stri
   return after_output(line, 0, standard_output, warnings);
 }
 
-int run_on_host(const CommandLine& line, const kestrune::SystemCalls& system) {
+int run_on_host(CommandLine line, const kestrune::SystemCalls& system) {
   using namespace kestrune;
   protect_standard_streams(system);
   const bool checking =
@@ -112,6 +113,17 @@ int run_on_host(const CommandLine& line, const kestrune::SystemCalls& system) {
   StandardErrorWarnings warnings(standard_error, !redirected && !checking,
                                  standard_error_is_journal(system));
   OperatorView view(platform, platform, warnings, line.verbose);
+  // Areas named on the command line: one that names no area touches nothing.
+  if (!line.areas.empty()) {
+    NamedAreas named = areas_named(platform, platform, line.settings.lf_ends_lines, line.areas);
+    if (!named.problem.empty()) {
+      line.problem = std::move(named.problem);
+      standard_error.write(misuse_text(line));
+      return kExitMisuse;
+    }
+    line.settings.only_areas = std::move(named.items);
+  }
+  if (!checking) view.announce_start();  // first, so that a log reads as a history
   view.inspect_control_file(line.settings.lf_ends_lines);
   if (checking) {
     const int code =

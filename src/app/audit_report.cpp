@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/wording.h"
 #include "errors/message_table.h"
+#include "listing/board_files.h"
 #include "runtime/runtime.h"
 
 namespace kestrune {
@@ -25,36 +26,52 @@ std::string audit_finding_line(const AreaCheck& area, const AuditFinding& findin
   return at;
 }
 
-std::string audit_summary_line(const AreaCheck& area, const FolderAudit& audit, bool verbose) {
-  std::size_t missing = 0, unlisted = 0, again = 0;
-  for (const AuditFinding& finding : audit.findings) {
-    switch (finding.kind) {
-      case AuditFinding::Kind::NoSuchFile:
-        ++missing;
-        break;
-      case AuditFinding::Kind::NotListed:
-        ++unlisted;
-        break;
-      case AuditFinding::Kind::ListedAgain:
-        ++again;
-        break;
+namespace {
+
+// How many findings of each kind.
+struct FindingCounts {
+  std::size_t missing = 0;
+  std::size_t unlisted = 0;
+  std::size_t again = 0;
+
+  void add(const FolderAudit& audit) {
+    for (const AuditFinding& finding : audit.findings) {
+      switch (finding.kind) {
+        case AuditFinding::Kind::NoSuchFile:
+          ++missing;
+          break;
+        case AuditFinding::Kind::NotListed:
+          ++unlisted;
+          break;
+        case AuditFinding::Kind::ListedAgain:
+          ++again;
+          break;
+      }
     }
   }
-  std::string line = shown_prefix(area.names.prefix) + ": ";
-  if (audit.findings.empty()) {
-    line += "every entry has its file and every file its entry";
-  } else {
-    std::string words;
-    const auto add = [&](std::size_t n, std::string_view one, std::string_view many) {
+  // "2 entries without their file, 1 file without an entry"; empty where none.
+  std::string words() const {
+    std::string text;
+    const auto add_words = [&](std::size_t n, std::string_view one, std::string_view many) {
       if (n == 0) return;
-      if (!words.empty()) words += ", ";
-      words += counted(n, one, many);
+      if (!text.empty()) text += ", ";
+      text += counted(n, one, many);
     };
-    add(missing, "entry without its file", "entries without their file");
-    add(unlisted, "file without an entry", "files without an entry");
-    add(again, "name listed twice", "names listed twice");
-    line += words;
+    add_words(missing, "entry without its file", "entries without their file");
+    add_words(unlisted, "file without an entry", "files without an entry");
+    add_words(again, "name listed twice", "names listed twice");
+    return text;
   }
+};
+
+}  // namespace
+
+std::string audit_summary_line(const AreaCheck& area, const FolderAudit& audit, bool verbose) {
+  FindingCounts counts;
+  counts.add(audit);
+  std::string line = shown_prefix(area.names.prefix) + ": ";
+  line +=
+      audit.findings.empty() ? "every entry has its file and every file its entry" : counts.words();
   if (verbose) {
     line += " (" + counted(area.entries.size(), "entry", "entries") + ", " +
             counted(audit.files, "file", "files") + " in the folder)";
@@ -67,12 +84,29 @@ int audit_and_report(Runtime& rt, OperatorView& view, bool quiet, bool verbose, 
   CheckOptions options;
   options.entry_names = true;
   options.every_area = true;
+  // The board's total, for its last line.
+  FindingCounts total;
+  std::size_t areas = 0, clean = 0, unread = 0, lf_only = 0, entries = 0;
   const BoardCheck board = check_board(
       rt, &view,
       [&](const AreaCheck& area) {
+        ++areas;
         if (area.run_stops_here()) {
+          ++unread;
           code = kExitTrouble;
           out.write(area_check_line(area, view) + "\n");
+          return;
+        }
+        entries += area.entries.size();
+        // Its lines run together: the entries after the first such line are not read
+        // as entries, so no finding of it would be true.
+        if (area.state == AreaCheck::State::LoneLf) {
+          ++lf_only;
+          code = std::max(code, kExitCheckWork);
+          out.write(area_check_line(area, view) +
+                    "; its files and entries are not held"
+                    " against each other (audit it with --" +
+                    std::string(kLfEndsLinesOption).substr(2) + ")\n");
           return;
         }
         FolderAudit audit;
@@ -85,6 +119,8 @@ int audit_and_report(Runtime& rt, OperatorView& view, bool quiet, bool verbose, 
           return;
         }
         if (!audit.findings.empty()) code = std::max(code, kExitCheckWork);
+        if (audit.findings.empty()) ++clean;
+        total.add(audit);
         for (const AuditFinding& finding : audit.findings)
           out.write(audit_finding_line(area, finding) + "\n");
         if (!quiet) out.write(audit_summary_line(area, audit, verbose) + "\n");
@@ -93,6 +129,15 @@ int audit_and_report(Runtime& rt, OperatorView& view, bool quiet, bool verbose, 
   if (board.state != BoardCheck::State::Read) {
     code = kExitTrouble;
     out.write(board_check_line(board, view) + "\n");
+  } else if (!quiet && areas > 1) {
+    // A board of more than one area ends with its total.
+    std::string line = std::string(kControlFilePath) + ": " + counted(areas, "area", "areas") +
+                       ", " + counted(entries, "entry", "entries") + ": " + std::to_string(clean) +
+                       " with every entry's file and every file's entry";
+    if (const std::string found = total.words(); !found.empty()) line += "; " + found;
+    if (lf_only != 0) line += "; " + std::to_string(lf_only) + " LF-only, not audited";
+    if (unread != 0) line += "; " + std::to_string(unread) + " that a run could not read";
+    out.write(line + "\n");
   }
   return code;
 }

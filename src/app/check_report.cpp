@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/board_tally.h"
 #include "app/command_line.h"
 #include "app/unified_diff.h"
 #include "app/wording.h"
 #include "errors/message_table.h"
+#include "listing/area_guards.h"
 #include "listing/board_files.h"
+#include "runtime/runtime.h"
 
 namespace kestrune {
 
@@ -88,9 +91,33 @@ std::string rewrite_words(const FirstDifference& difference) {
   return "its bytes differ from a run's from " + line + " on";
 }
 
-}  // namespace
+// What a run does besides its line's state that the operator should know of.
+std::string notes_on_the_listing(const AreaCheck& area, OperatorView& view) {
+  std::string notes;
+  const std::string& listing = area.names.listing_path;
+  if (area.listing_link.is_link) {
+    notes += "; " + listing + " is a symbolic link to " + area.listing_link.target +
+             ": a run keeps the link as " + area.names.backup_path + " and makes " + listing +
+             " a plain file of its own";
+  }
+  if (area.listing_read_only) {
+    notes += "; " + listing + " is read-only: a run sorts it, but its backup " +
+             area.names.backup_path +
+             " is then read-only and the next run stops there (with -k, passes the area over); "
+             "make it writable now: chmod u+w " +
+             view.on_host(listing).host_path;
+  }
+  if (!area.owner_change.owner.empty()) {
+    notes += "; " + listing + " belongs to " + area.owner_change.owner + ", but a run as " +
+             area.owner_change.run_user + " would make the new listing belong to " +
+             area.owner_change.run_user + ": run kestrune as " + area.owner_change.owner +
+             " or as root";
+  }
+  return notes;
+}
 
-std::string area_check_line(const AreaCheck& area, OperatorView& view) {
+// The area's line without the notes on its listing.
+std::string area_state_line(const AreaCheck& area, OperatorView& view) {
   const ListingCounts& counts = area.counts;
   std::string line = shown_prefix(area.names.prefix) + ": ";
   switch (area.state) {
@@ -102,10 +129,9 @@ std::string area_check_line(const AreaCheck& area, OperatorView& view) {
     case AreaCheck::State::Rewrite:
       return line + "in order, but a run would rewrite it: " + rewrite_words(area.difference);
     case AreaCheck::State::LoneLf:
-      return line +
-             "LF-only line ends: its lines run together and are not sorted; convert it "
-             "to CR LF (e.g. unix2dos) or run kestrune " +
-             std::string(kLfEndsLinesOption);
+      return line + "LF-only line ends: " + lone_lf_words(counts) +
+             ", so its lines run together and a run does not sort them" +
+             (area.bytes_unchanged ? " (nor change a byte)" : "") + "; " + lone_lf_remedy();
     case AreaCheck::State::BackupOnly:
       return line + "backup only: a run writes files.bbs anew from files.bak" +
              (counts.reordered() ? " and would " + order_words(counts) : std::string());
@@ -132,6 +158,12 @@ std::string area_check_line(const AreaCheck& area, OperatorView& view) {
   return line;
 }
 
+}  // namespace
+
+std::string area_check_line(const AreaCheck& area, OperatorView& view) {
+  return area_state_line(area, view) + notes_on_the_listing(area, view);
+}
+
 std::vector<std::string> area_detail_lines(const AreaCheck& area) {
   std::vector<std::string> lines;
   if (area.disorder.line != 0) {
@@ -145,13 +177,30 @@ std::vector<std::string> area_detail_lines(const AreaCheck& area) {
   return lines;
 }
 
-std::string area_diff(const AreaCheck& area) {
-  const std::string& listing = area.names.listing_path;
+std::string diff_file_name(const std::string& listing_path, OperatorView& view) {
+  const NameOnHost listing = view.on_host(listing_path);
+  std::string drive_folder = view.on_host(std::string(1, listing.drive) + ":\\").host_path;
+  if (!drive_folder.ends_with('/')) drive_folder += '/';
+  std::string below = listing.host_path.starts_with(drive_folder)
+                          ? listing.host_path.substr(drive_folder.size())
+                          : listing.host_path;
+  // Below another drive's folder: a first folder no DOS name can be, so that patch in
+  // drive C's folder never takes it for a file of drive C.
+  if (listing.drive != 'C') below = std::string(1, listing.drive) + ":/" + below;
+  return below;
+}
+
+std::string area_diff(const AreaCheck& area, OperatorView& view) {
   if (area.run_stops_here() || area.state == AreaCheck::State::NotReached) return {};
-  if (area.state == AreaCheck::State::BackupOnly) {
-    return unified_diff("", area.new_bytes, "/dev/null", listing);
-  }
-  return unified_diff(area.current_bytes, area.new_bytes, listing, listing);
+  const std::string name = diff_file_name(area.names.listing_path, view);
+  const std::string current =
+      area.state == AreaCheck::State::BackupOnly ? "/dev/null" : "a/" + name;
+  std::string diff =
+      unified_diff(area.state == AreaCheck::State::BackupOnly ? "" : area.current_bytes,
+                   area.new_bytes, current, "b/" + name);
+  if (diff.empty()) return diff;
+  return "kestrune area " + shown_prefix(area.names.prefix) + " (" + area.names.listing_path +
+         ")\n" + diff;
 }
 
 std::string board_check_line(const BoardCheck& board, OperatorView& view) {
@@ -171,9 +220,10 @@ int area_exit_code(const AreaCheck& area) {
   switch (area.state) {
     case AreaCheck::State::Sorted:
       return kExitCheckSorted;
+    case AreaCheck::State::LoneLf:
+      return area.bytes_unchanged ? kExitCheckSorted : kExitCheckWork;
     case AreaCheck::State::Reorder:
     case AreaCheck::State::Rewrite:
-    case AreaCheck::State::LoneLf:
     case AreaCheck::State::BackupOnly:
       return kExitCheckWork;
     case AreaCheck::State::NoListing:
@@ -185,33 +235,68 @@ int area_exit_code(const AreaCheck& area) {
   return kExitTrouble;
 }
 
+void count_in(BoardTally& tally, const AreaCheck& area, bool not_reached) {
+  if (not_reached) {
+    ++tally.not_reached;
+    return;
+  }
+  tally.entries += area.counts.entries;
+  if (area.run_stops_here()) {
+    ++tally.failed;
+  } else if (area.state == AreaCheck::State::LoneLf) {
+    ++tally.lf_only;
+  } else if (area.listing_read_only) {
+    ++tally.read_only;
+  } else if (area.state == AreaCheck::State::Sorted) {
+    ++tally.sorted_already;
+  } else if (area.state == AreaCheck::State::Reorder) {
+    ++tally.reordered;
+  } else {
+    ++tally.rewritten;
+  }
+}
+
 int check_and_report(Runtime& rt, OperatorView& view, const CheckRequest& request,
                      OutputStream& lines, OutputStream& diff_out) {
   int code = kExitCheckSorted;
-  // The line of an area where a run would stop, held until it is known whether any
-  // area comes after it.
+  const bool keep_going = rt.settings.keep_going;
+  // The line of the first area where a run without -k would stop, held until it is
+  // known whether any area comes after it.
   std::optional<std::string> stop_line;
+  bool stopped = false;  // a run without -k would have stopped at an earlier area
   const auto write_held = [&](bool areas_follow) {
     if (!stop_line) return;
-    *stop_line += areas_follow ? "; a run would stop here; the areas after it would not be sorted"
-                               : "; a run would stop here";
+    *stop_line += areas_follow
+                      ? "; a run would stop here (with -k it would go on with the areas after it)"
+                      : "; a run would stop here";
     lines.write(*stop_line + "\n");
     stop_line.reset();
   };
+  BoardTally tally;
   CheckOptions options;
   options.keep_bytes = request.diff;
+  options.every_area = true;  // each area on its own, as a run with -k meets it
   const BoardCheck board = check_board(
       rt, &view,
       [&](const AreaCheck& area) {
         write_held(true);
+        const bool not_reached = stopped && !keep_going;
+        count_in(tally, area, not_reached);
         code = std::max(code, area_exit_code(area));
+        std::string line = area_check_line(area, view);
+        if (not_reached) line += "; a run without -k would not reach it";
         if (area.run_stops_here()) {
-          stop_line = area_check_line(area, view);
-          return;
+          if (!keep_going && !stopped) {
+            stop_line = line;
+            stopped = true;
+            return;
+          }
+          if (keep_going) line += "; a run with -k leaves it as it is and goes on";
+        } else if (request.diff && !needs_no_run(area)) {
+          diff_out.write(area_diff(area, view));
         }
-        if (request.diff && !needs_no_run(area)) diff_out.write(area_diff(area));
         if (request.quiet && needs_no_run(area)) return;
-        lines.write(area_check_line(area, view) + "\n");
+        lines.write(line + "\n");
         if (request.verbose) {
           for (const std::string& detail : area_detail_lines(area))
             lines.write(detail + "\n");
@@ -222,6 +307,9 @@ int check_and_report(Runtime& rt, OperatorView& view, const CheckRequest& reques
   if (board.state != BoardCheck::State::Read) {
     code = kExitTrouble;
     lines.write(board_check_line(board, view) + "\n");
+  } else if (!request.quiet && tally.areas() > 1) {
+    // A board of more than one area ends with its total: the morning report.
+    lines.write(std::string(kControlFilePath) + ": " + tally_text(tally, TallyWords::Check) + "\n");
   }
   return code;
 }

@@ -21,8 +21,14 @@ std::string area_check_line(const AreaCheck& area, OperatorView& view);
 std::vector<std::string> area_detail_lines(const AreaCheck& area);
 // With --diff: what a run would change in the area's listing, as a unified diff from
 // the listing as it stands (nothing, for an area with only its backup) to what a run
-// writes; empty where a run changes nothing or ends with a report.
-std::string area_diff(const AreaCheck& area);
+// writes; empty where a run changes nothing or ends with a report. A line of its own
+// names the area first; the files are named as git names them, a/ and b/ before the
+// listing's host path below its drive's folder, so that patch -p1 in drive C's folder
+// applies every area of drive C; below another drive's folder, after "D:/".
+std::string area_diff(const AreaCheck& area, OperatorView& view);
+// The listing's host path below its drive's folder, as the diff names it ("D:/..." on
+// a drive other than C).
+std::string diff_file_name(const std::string& listing_path, OperatorView& view);
 // The line for a control file that could not be read, or a board a run holds.
 std::string board_check_line(const BoardCheck& board, OperatorView& view);
 

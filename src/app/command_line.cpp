@@ -19,6 +19,7 @@ constexpr std::string_view kQuietOption = "--quiet";
 constexpr std::string_view kVerboseOption = "--verbose";
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kDriveOption = "--drive";
+constexpr std::string_view kKeepGoingOption = "--keep-going";
 
 constexpr std::array kOptions = {
     OptionDefinition{kAuditOption},
@@ -27,11 +28,12 @@ constexpr std::array kOptions = {
     OptionDefinition{kBoardOption, 'C', true},
     OptionDefinition{kDriveOption, '\0', true},
     OptionDefinition{kExitStatusOption},
+    OptionDefinition{kKeepGoingOption, 'k'},
     OptionDefinition{kLfEndsLinesOption},
-    OptionDefinition{kQuietOption},
-    OptionDefinition{kVerboseOption},
-    OptionDefinition{kHelpOption},
-    OptionDefinition{kVersionOption},
+    OptionDefinition{kQuietOption, 'q'},
+    OptionDefinition{kVerboseOption, 'v'},
+    OptionDefinition{kHelpOption, 'h'},
+    OptionDefinition{kVersionOption, 'V'},
 };
 
 CommandLine refused(std::string problem) {
@@ -96,6 +98,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       audit = true;
     } else if (name == kExitStatusOption) {
       line.exit_status = true;
+    } else if (name == kKeepGoingOption) {
+      line.settings.keep_going = true;
     } else if (name == kLfEndsLinesOption) {
       line.settings.lf_ends_lines = true;
     } else if (name == kQuietOption) {
@@ -106,10 +110,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       return refused(std::move(problem));
     }
   }
-  // The program takes no operands: the board is found through the drive mapping.
-  if (!parsed.operands.empty()) {
-    std::string problem = "extra operand '";
-    return refused(problem.append(parsed.operands.front()).append("'"));
+  for (const std::string_view operand : parsed.operands) {
+    if (operand.empty()) return refused("an empty operand names no area");
+    line.areas.emplace_back(operand);
   }
   if (help) {
     line.action = CommandLine::Action::ShowHelp;
@@ -126,8 +129,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 }
 
 int exit_code(const CommandLine& line, RunOutcome outcome) {
-  const bool failed =
-      outcome == RunOutcome::EndedWithReport || outcome == RunOutcome::CompletedWithAreasLeft;
+  const bool failed = outcome == RunOutcome::EndedWithReport ||
+                      outcome == RunOutcome::CompletedWithAreasLeft ||
+                      outcome == RunOutcome::AreasFailed;
   return line.exit_status && failed ? kExitAfterReport : 0;
 }
 
@@ -153,21 +157,23 @@ std::string write_error_line(std::string_view reason) {
 
 // Every line fits in 79 columns, so that an 80-column terminal never wraps it.
 std::string usage_text() {
-  return R"(Usage: kestrune [OPTION]...
+  return R"(Usage: kestrune [OPTION]... [AREA]...
 Sort the file listings of a bulletin board's file areas.
 
 For every area prefix in the control file c:\opus\kestrune.ctl (the file
 opus/kestrune.ctl in the folder of drive C), the area's files.bbs is kept as
 files.bak and written anew: header lines first, then the entries sorted by
-file name.
+file name. With AREA operands, only the areas they name, in the control
+file's order: an area prefix as the control file holds it (letters in either
+case) or the host folder of one; one that names no area is refused.
 
 Options:
       --check          read the board and say, one line per area, what a run
                        would do; writes, renames and deletes nothing; with
                        --verbose, where each listing first stands out of order
       --diff           --check, and what a run would write, as a unified diff
-                       on standard output (patch --binary applies it); the
-                       area lines then go to standard error
+                       on standard output; patch -p1 --binary in drive C's
+                       folder applies it; the area lines go to standard error
       --audit          hold each listing against its folder: the entries whose
                        file is not there, the files no entry names; changes
                        nothing
@@ -175,14 +181,19 @@ Options:
       --drive=X=DIR    drive X (A to Z) is the folder DIR
       --exit-status    exit with status 1 when the run ends with an error
                        report (without it the status is 0 after a report too)
+  -k, --keep-going     an area whose step fails gets its report and is left as
+                       it was, and the run goes on with the next area; the end
+                       of the run says how many failed
       --lf-ends-lines  a lone LF also ends a line when listings and the control
-                       file are read (new listings still end lines with CR LF)
-      --quiet          with standard output redirected, write only an error
+                       file are read (new listings still end lines with CR LF;
+                       a listing with CR LF throughout reads the same)
+  -q, --quiet          with standard output redirected, write only an error
                        report there; with --check, list only areas not sorted;
                        with --audit, only the findings
-      --verbose        a line per area and a summary on standard error
-      --help           display this help and exit
-      --version        output version information and exit
+  -v, --verbose        a dated line, a line per area and the board's total on
+                       standard error
+  -h, --help           display this help and exit
+  -V, --version        output version information and exit
 
 Environment:
   KESTRUNE_DRIVE_C=/srv/bbs  drive C is the folder /srv/bbs (likewise A to Z);
@@ -194,8 +205,8 @@ Warnings, the diagnostic line after an error report and the --verbose lines go
 to standard error; standard output stays the screen.
 
 Exit status: 0 after a run, also after one that ends with an error report;
-with --exit-status, 1 after an error report, and 3 when standard output could
-not be written (the board is sorted all the same).
+with --exit-status, 1 after an error report or an area that failed (-k), and
+3 when standard output could not be written (the board is sorted all the same).
 With --check, as diff has it: 0 when a run would change nothing, 1 when it
 would change a listing and fail nowhere, 2 when it would end with an error
 report somewhere or the check cannot tell (a run is sorting the board now).
@@ -205,9 +216,11 @@ anything is found, 2 as for --check.
 written, and for a command line that is not taken, which touches nothing.
 
 Examples:
+  kestrune -k --lf-ends-lines --exit-status -C /srv/bbs    a nightly run
   kestrune --check --quiet || echo "tonight's run has work, or trouble"
-  kestrune --diff > tonight.diff     (then, in an area: patch --binary
-                                      files.bbs < one-area.diff)
+  kestrune --diff > tonight.diff     (then, in drive C's folder:
+                                      patch -p1 --binary < tonight.diff)
+  kestrune --check 'c:\bbs\games\'  one area only
   kestrune --audit --quiet           the entries callers cannot download
 A pipe closed by its reader is no write error.
 

@@ -40,13 +40,17 @@ struct CommandLine {
   bool quiet = false;               // redirected standard output gets the report only
   bool verbose = false;             // a line per area, and a summary, on standard error
   bool diff = false;                // Check: the changes a run would make, as a unified diff
+  // The areas named as operands (a prefix as the control file holds it, or a host
+  // folder); none: every area of the control file.
+  std::vector<std::string> areas;
   std::vector<DriveOption> drives;  // in the order given: of two for one letter, the later wins
   std::string problem;              // Misuse: what is wrong, e.g. "unrecognized option '--x'"
 };
 
 // The arguments after the program name. Any fault makes it Misuse, whatever else is
 // there (the first fault is the one named); then --help comes before --version, and
-// both before an audit, a check (--diff implies --check) or a run.
+// both before an audit, a check (--diff implies --check) or a run. Operands are the
+// areas to handle; whether each names one is known only from the control file.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The exit code of a run that went as the outcome says.

@@ -1,5 +1,7 @@
 #include "app/control_file_warnings.h"
 
+#include "listing/area_guards.h"
+
 #include "listing/board_files.h"
 #include "runtime/run_settings.h"
 
@@ -30,9 +32,8 @@ std::vector<std::string> control_file_byte_warnings(std::string_view bytes, bool
   }
   if (!lf_ends_lines && has_lone_lf(bytes)) {
     warnings.push_back(about_control_file(
-        "has lines ending in LF without CR, which run together into one area prefix; "
-        "convert it to CR LF line ends (e.g. unix2dos) or run kestrune " +
-        std::string(kLfEndsLinesOption)));
+        "has lines ending in LF without CR, which run together into one area prefix; " +
+        lone_lf_remedy()));
   }
   return warnings;
 }

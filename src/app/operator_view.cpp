@@ -20,6 +20,18 @@ constexpr std::size_t kControlFileLook = 1 << 20;
 
 }  // namespace
 
+std::string utc_time_text(std::chrono::system_clock::time_point when) {
+  const auto day = std::chrono::floor<std::chrono::days>(when);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss time(std::chrono::floor<std::chrono::seconds>(when - day));
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
 std::string milliseconds_text(std::chrono::steady_clock::duration elapsed) {
   const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
   char text[32];
@@ -76,6 +88,15 @@ std::string OperatorView::read_only_file(const std::string& name) {
   return {};
 }
 
+// What a name is when it is a symbolic link; not one where the name rule refuses it.
+SymbolicLink OperatorView::symbolic_link_at(const std::string& name) {
+  try {
+    return platform_.symbolic_link(make_full_path(platform_, name).text);
+  } catch (const RunError&) {
+    return {};
+  }
+}
+
 // The host paths of the area's files that are read-only, which a run needs writable.
 std::vector<std::string> OperatorView::read_only_files(const AreaNames& area) {
   std::vector<std::string> paths;
@@ -87,16 +108,34 @@ std::vector<std::string> OperatorView::read_only_files(const AreaNames& area) {
 
 void OperatorView::area_sorted(const AreaNames& area, const ListingCounts& counts) {
   // A read-only listing became the backup: the next run would refuse to delete it.
-  if (!read_only_file(area.backup_path).empty()) {
+  const bool read_only = !read_only_file(area.backup_path).empty();
+  if (read_only) {
     out_.note(Priority::Warning,
               "kestrune: warning: " + area.backup_path +
                   " is read-only (the listing it was had its owner-write bit clear), so the"
                   " next run will refuse to delete it and end there; make it writable now: " +
                   make_writable_command(read_only_files(area)));
   }
-  ++areas_sorted_;
-  entries_ += counts.entries;
-  if (counts.reordered()) ++areas_reordered_;
+  // A listing that was a symbolic link: the link is the backup now.
+  const SymbolicLink link = symbolic_link_at(area.backup_path);
+  if (link.is_link && !link.leads_nowhere) {
+    out_.note(Priority::Warning,
+              "kestrune: warning: " + area.listing_path + " was a symbolic link to " +
+                  link.target + ": the link is kept as " + area.backup_path + ", and " +
+                  area.listing_path + " is now a plain file of its own (" + link.target +
+                  " itself is unchanged); make " + area.listing_path +
+                  " a link again if the board needs one");
+  }
+  tally_.entries += counts.entries;
+  if (counts.lone_lf) {
+    ++tally_.lf_only;
+  } else if (read_only) {
+    ++tally_.read_only;
+  } else if (counts.reordered()) {
+    ++tally_.reordered;
+  } else {
+    ++tally_.sorted_already;
+  }
   if (!verbose_) return;
   std::string line = "kestrune: " + shown_prefix(area.prefix);
   const NameOnHost listing = on_host(area.listing_path);
@@ -112,18 +151,43 @@ void OperatorView::area_sorted(const AreaNames& area, const ListingCounts& count
   out_.note(Priority::Info, line);
 }
 
-void OperatorView::summarize(bool ended_with_report) {
+void OperatorView::announce_start() {
   if (!verbose_) return;
-  std::string line = "kestrune: " + counted(areas_sorted_, "area", "areas") + " sorted, " +
-                     std::to_string(areas_reordered_) + " of them reordered, " +
-                     counted(entries_, "entry", "entries") + " in all, " +
+  std::string line = "kestrune: " + utc_time_text(std::chrono::system_clock::now()) + ": run";
+  if (const std::string board = host_.host_path("C:\\"); !board.empty())
+    line += " on the board in " + board;
+  out_.note(Priority::Info, line);
+}
+
+void OperatorView::summarize(bool ended_with_report) {
+  if (!failed_areas_.empty()) {
+    std::string names;
+    for (const std::string& prefix : failed_areas_)
+      names += (names.empty() ? "" : ", ") + shown_prefix(prefix);
+    out_.note(Priority::Error,
+              "kestrune: error: " + counted(failed_areas_.size(), "area", "areas") +
+                  " failed (" + names + "), each left as it was; the run went on with the others");
+  }
+  if (!verbose_) return;
+  std::string line = "kestrune: " + tally_text(tally_, TallyWords::Run) + ", " +
                      milliseconds_text(Clock::now() - run_start_);
   if (ended_with_report) line += "; the run ended with an error report";
   out_.note(Priority::Info, line);
 }
 
 void OperatorView::ended_with_report(const RunError& error, const AreaNames* area, bool explained) {
+  if (area != nullptr) ++tally_.failed;
   out_.note(Priority::Error, diagnostic(error, area, explained));
+}
+
+void OperatorView::area_failed(const RunError& error, const AreaNames& area, bool explained) {
+  ++tally_.failed;
+  failed_areas_.push_back(area.prefix);
+  out_.note(Priority::Error, diagnostic(error, &area, explained));
+}
+
+void OperatorView::area_left_changing(const AreaNames&) {
+  ++tally_.left_changing;
 }
 
 std::string OperatorView::diagnostic(const RunError& error, const AreaNames* area, bool explained) {

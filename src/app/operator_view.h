@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/board_tally.h"
 #include "app/diagnostics.h"
 #include "listing/run_observer.h"
 #include "platform/host_view.h"
@@ -23,12 +24,19 @@ class OperatorView final : public RunObserver {
 
   // Before the run: warnings from the control file's bytes.
   void inspect_control_file(bool lf_ends_lines);
-  // After the run, with --verbose: what the whole run did.
+  // Before the run, with --verbose: a dated line, so that a log reads as a history.
+  void announce_start();
+  // After the run: with --verbose, what the whole run did; with areas that failed
+  // (keep_going), how many and which, at error priority.
   void summarize(bool ended_with_report);
 
   void item_read(const std::string& item, bool first) override;
   void area_sorted(const AreaNames& area, const ListingCounts& counts) override;
   void ended_with_report(const RunError& error, const AreaNames* area, bool explained) override;
+  void area_failed(const RunError& error, const AreaNames& area, bool explained) override;
+  void area_left_changing(const AreaNames& area) override;
+  bool wants_areas_not_reached() const override { return verbose_; }
+  void areas_not_reached(std::size_t count) override { tally_.not_reached = count; }
 
   // Where a board name lies on the host.
   NameOnHost on_host(std::string_view name);
@@ -42,6 +50,7 @@ class OperatorView final : public RunObserver {
   using Clock = std::chrono::steady_clock;
 
   std::string read_only_file(const std::string& name);
+  SymbolicLink symbolic_link_at(const std::string& name);
   std::vector<std::string> read_only_files(const AreaNames& area);
 
   Platform& platform_;
@@ -49,13 +58,14 @@ class OperatorView final : public RunObserver {
   Warnings& out_;
   bool verbose_;
   std::size_t items_ = 0;
-  std::size_t areas_sorted_ = 0;
-  std::size_t areas_reordered_ = 0;
-  std::size_t entries_ = 0;
+  BoardTally tally_;
+  std::vector<std::string> failed_areas_;  // their prefixes, in the run's order
   Clock::time_point run_start_ = Clock::now();
   Clock::time_point area_start_ = run_start_;
 };
 
+// "2026-01-03 03:30:00 UTC", as the dated line of a run shows its start.
+std::string utc_time_text(std::chrono::system_clock::time_point when);
 // Milliseconds with one decimal, as the operator's lines show them.
 std::string milliseconds_text(std::chrono::steady_clock::duration elapsed);
 

@@ -52,6 +52,9 @@ struct TextChannel {
   bool pending_truncation = false;  // output: old contents go at the first write-out
   bool lf_ends_lines = false;       // input: a lone LF ends a line too (opt-in)
   bool kept_lone_lf = false;        // input: a line read kept an LF that no CR came before
+  std::size_t lone_lfs = 0;            // input: the LFs kept as data, each joining two lines
+  std::size_t first_lone_lf_line = 0;  // input: the line (from 1) that kept the first of them
+  std::size_t lines_read = 0;          // input: the lines read so far
 };
 
 }  // namespace kestrune

@@ -203,6 +203,7 @@ std::string_view read_line_in_place(TextChannel& channel, std::string& spare) {
     if (end + 1 < channel.fill && channel.bytes[end] == kCr && channel.bytes[end + 1] == kLf &&
         n <= kMaxReadLength) {
       channel.position = end + 2;
+      ++channel.lines_read;
       return {begin, n};
     }
   }
@@ -218,6 +219,7 @@ std::string_view read_line_in_place(TextChannel& channel, std::string& spare) {
     if (*byte == kLf) {
       if (channel.lf_ends_lines) break;
       channel.kept_lone_lf = true;  // every LF kept has a lone one at the head of its run
+      if (channel.lone_lfs++ == 0) channel.first_lone_lf_line = channel.lines_read + 1;
     }
     // The bytes are taken one at a time: a NUL is dropped, and a CR after it ends the
     // line even where an LF came before the NUL.
@@ -226,6 +228,7 @@ std::string_view read_line_in_place(TextChannel& channel, std::string& spare) {
     if (!after_lf) line.add_plain_run(channel);
   }
   spare.swap(line.bytes());
+  ++channel.lines_read;
   return spare;
 }
 

@@ -62,6 +62,8 @@ class HostPlatform : public Platform, public HostView {
   PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) override;
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return owners_kept_; }
+  SymbolicLink symbolic_link(std::string_view full_name) override;
+  OwnerChange owner_change(std::string_view full_name) override;
   bool changed_since_opened(FileHandle h) override;
   PlatformStatus hold_folder(std::string_view full_name, FolderWait& wait) override;
   void let_folder_go() override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <sys/stat.h>
+
 #include "host/dos_wildcard.h"
 #include "host/host_platform.h"
 #include "host/lock_holders.h"
@@ -278,6 +280,43 @@ PlatformResult<std::uint8_t> HostPlatform::attributes(std::string_view full_name
       break;
   }
   return {owner_may_write(calls_, where.path()) ? kArchiveAttribute : kReadOnlyAttribute, {}};
+}
+
+// The host entry a name means, also a symbolic link that leads nowhere (which the
+// folder's listing leaves out): as the folder spells it, else in either case.
+SymbolicLink HostPlatform::symbolic_link(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok() || resolved.value.component.empty()) return {};
+  const HostName& where = resolved.value;
+  std::string lower = where.component;
+  for (char& c : lower)
+    c = to_lower(c);
+  const std::vector<std::string> candidates = {where.existing, lower, upper_ascii(lower)};
+  for (const std::string& name : candidates) {
+    if (name.empty()) continue;
+    const std::string path = where.folder + "/" + name;
+    struct stat st {};
+    if (calls_.link_stat(path.c_str(), &st) != 0) continue;
+    if (!S_ISLNK(st.st_mode)) return {};
+    char target[4096];
+    const ssize_t n = calls_.read_link(path.c_str(), target, sizeof target);
+    SymbolicLink link;
+    link.is_link = true;
+    if (n > 0) link.target.assign(target, static_cast<std::size_t>(n));
+    link.leads_nowhere = calls_.stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    return link;
+  }
+  return {};
+}
+
+OwnerChange HostPlatform::owner_change(std::string_view full_name) {
+  const auto resolved = names_.resolve(full_name);
+  if (!resolved.ok() || resolved.value.existing.empty()) return {};
+  struct stat st {};
+  if (calls_.stat(resolved.value.path().c_str(), &st) != 0) return {};
+  const uid_t user = calls_.effective_user();
+  if (user == 0 || user == st.st_uid) return {};
+  return {user_name(calls_, st.st_uid), user_name(calls_, user)};
 }
 
 std::string HostPlatform::folder_access(std::string_view full_name) {

@@ -13,13 +13,6 @@ bool refused(const PlatformStatus& status) {
   return status.kind == FailureKind::AccessDenied || status.fault == DeviceFault::WriteProtected;
 }
 
-// A user's name, or its number where it has none.
-std::string user_name(const HostCalls& calls, uid_t uid) {
-  char name[256];
-  if (calls.user_name(uid, name, sizeof name) == 0) return name;
-  return "uid " + std::to_string(uid);
-}
-
 std::string mode_words(mode_t mode) {
   char octal[8];
   std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
@@ -31,6 +24,12 @@ std::string mode_words(mode_t mode) {
 }
 
 }  // namespace
+
+std::string user_name(const HostCalls& calls, uid_t uid) {
+  char name[256];
+  if (calls.user_name(uid, name, sizeof name) == 0) return name;
+  return "uid " + std::to_string(uid);
+}
 
 PlatformStatus explain_refusal(const HostCalls& calls, PlatformStatus status,
                                const std::string& folder, const std::string& name) {

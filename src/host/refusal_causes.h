@@ -19,5 +19,7 @@ PlatformStatus explain_refusal(const HostCalls& calls, PlatformStatus status,
 // "the user bbs may not write to /srv/bbs/games (owner root, mode drwxr-xr-x)"; empty
 // where the folder cannot be looked at or the user may write to it.
 std::string folder_access_words(const HostCalls& calls, const std::string& folder);
+// A user's name, or its number where it has none ("uid 1234").
+std::string user_name(const HostCalls& calls, uid_t uid);
 
 }  // namespace kestrune

@@ -53,6 +53,18 @@ class Guards {
     raise_run_error(err::kPathFileAccessError);
   }
 
+  // A listing that is a symbolic link leading nowhere is no listing and no room for
+  // one: nothing is written through a link. The area is left as it is.
+  void refuse_a_broken_link() {
+    const SymbolicLink link =
+        platform_.symbolic_link(make_full_path(platform_, names_.listing_path).text);
+    if (!link.is_link || !link.leads_nowhere) return;
+    reason_(names_.listing_path + " is a symbolic link to " + link.target +
+            ", which does not exist; the area is left as it is: put the listing there, or"
+            " put the listing itself in place of the link, and run again");
+    raise_run_error(err::kPathFileAccessError);
+  }
+
   // Without a listing the backup is the only copy of it; an area with neither file
   // is passed over (53) to the run's next step.
   AreaHolds what_the_area_holds() {
@@ -100,16 +112,28 @@ AreaHolds guard_the_area(Platform& platform, const AreaNames& names, FolderWait*
   if (hold != nullptr) guards.hold_the_folder(*hold);
   guards.refuse_case_twins(names.listing_path);
   guards.refuse_case_twins(names.backup_path);
+  guards.refuse_a_broken_link();
   const AreaHolds holds = guards.what_the_area_holds();
   if (holds == AreaHolds::Listing) guards.refuse_a_listing_that_shows_the_backup();
   return holds;
 }
 
-std::string lone_lf_warning(const std::string& listing_path) {
-  return "kestrune: warning: " + listing_path +
-         " has lines ending in LF without CR, which run together and are not sorted;"
-         " convert it to CR LF line ends (e.g. unix2dos) or run kestrune " +
+std::string lone_lf_words(const ListingCounts& counts) {
+  const std::string n = std::to_string(counts.lone_lfs);
+  return (counts.lone_lfs == 1 ? "1 line ends" : n + " lines end") +
+         " in LF without CR (the first is line " + std::to_string(counts.first_lone_lf_line) +
+         ")";
+}
+
+std::string lone_lf_remedy() {
+  return "convert it to CR LF line ends once (unix2dos, of the Debian package dos2unix) or run"
+         " kestrune " +
          std::string(kLfEndsLinesOption);
+}
+
+std::string lone_lf_warning(const std::string& listing_path, const ListingCounts& counts) {
+  return "kestrune: warning: " + listing_path + ": " + lone_lf_words(counts) +
+         ", so each runs together with the line after it and is not sorted; " + lone_lf_remedy();
 }
 
 std::string changing_listing_warning(const std::string& listing_path, int times, bool first_visit) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "errors/run_error.h"
+#include "listing/listing_counts.h"
 #include "listing/run_observer.h"
 #include "platform/platform.h"
 
@@ -42,13 +43,19 @@ using GuardReason = std::function<void(const std::string& reason)>;
 // a check, which changes nothing, holds nothing): FolderStayedHeld where another
 // process kept it; names that differ only in letter case (75); for an area with a
 // listing, a listing that shows the backup, being a symbolic link to it or a mount
-// point (75). Each refusal but the wildcard's tells `reason` why first. Raises 53,
-// which a run passes over, for an area with neither file.
+// point (75); a listing that is a symbolic link leading nowhere (75). Each refusal
+// but the wildcard's tells `reason` why first. Raises 53, which a run passes over,
+// for an area with neither file.
 AreaHolds guard_the_area(Platform& platform, const AreaNames& names, FolderWait* hold,
                          const GuardReason& reason);
 
-// The warning for a listing with lines ending in LF without CR, which run together.
-std::string lone_lf_warning(const std::string& listing_path);
+// The warning for a listing with lines ending in LF without CR, which run together:
+// how many, where the first is, and the remedies.
+std::string lone_lf_warning(const std::string& listing_path, const ListingCounts& counts);
+// "3 lines end in LF without CR (the first is line 12)", of a listing read.
+std::string lone_lf_words(const ListingCounts& counts);
+// The remedies for such a listing: the one-time conversion, or the run's option.
+std::string lone_lf_remedy();
 // The warning for a listing that changed `times` times while the run sorted it: on
 // the first visit, that the run tries it once more at its end; on that last one, that
 // it is left for the next run.

@@ -189,6 +189,7 @@ class Checker {
     if (listing_there) {
       need_permission(result, names.listing_path, FileUse::Rename, FileOperation::Rename);
     }
+    if (listing_there) note_what_a_run_does_to_the_listing(result);
     const std::string& read = listing_there ? names.listing_path : names.backup_path;
     result.read_path = read;
     rt_.performing(at::OpenBackup);
@@ -197,10 +198,12 @@ class Checker {
     const bool same = compare_with_a_run(result, read);
     if (!listing_there) {
       result.state = AreaCheck::State::BackupOnly;
+    } else if (result.counts.lone_lf) {
+      // Its lines run together, whether or not a run writes it again byte for byte.
+      result.state = AreaCheck::State::LoneLf;
+      result.bytes_unchanged = same;
     } else if (same) {
       result.state = AreaCheck::State::Sorted;
-    } else if (result.counts.lone_lf) {
-      result.state = AreaCheck::State::LoneLf;
     } else if (result.counts.reordered()) {
       result.state = AreaCheck::State::Reorder;
     } else {
@@ -217,7 +220,10 @@ class Checker {
     ListingComparison comparison(platform, raw.get(), options_.keep_bytes);
     CountedLines pass_through(comparison, entries_, result.counts, &positions_);
     read_listing(rt_, kBackupChannel, pass_through, entries_, &positions_);
-    result.counts.lone_lf = rt_.channels.find(kBackupChannel)->kept_lone_lf;
+    const TextChannel& backup = *rt_.channels.find(kBackupChannel);
+    result.counts.lone_lf = backup.kept_lone_lf;
+    result.counts.lone_lfs = backup.lone_lfs;
+    result.counts.first_lone_lf_line = backup.first_lone_lf_line;
     result.first_moved_header_line = result.counts.first_moved_header_line;
     result.disorder = first_disorder(entries_, positions_);
     if (options_.entry_names) {
@@ -234,6 +240,15 @@ class Checker {
       result.new_bytes = comparison.take_new();
     }
     return same;
+  }
+
+  void note_what_a_run_does_to_the_listing(AreaCheck& result) {
+    Platform& platform = rt_.platform;
+    const std::string listing = make_full_path(platform, result.names.listing_path).text;
+    const auto attributes = platform.attributes(listing);
+    result.listing_read_only = attributes.ok() && (attributes.value & kReadOnlyAttribute) != 0;
+    result.owner_change = platform.owner_change(listing);
+    result.listing_link = platform.symbolic_link(listing);
   }
 
   // Neither file: a missing folder ends a run at the renaming, an area without a
@@ -306,6 +321,7 @@ BoardCheck check_board(Runtime& rt, RunObserver* observer, const AreaCheckSink& 
       read_item(rt.channels, kControlChannel, item);
       if (observer != nullptr) observer->item_read(item, first);
       first = false;
+      if (!rt.settings.handles(item)) continue;  // an area the operator did not name
       if (stopped) {
         AreaCheck not_reached;
         not_reached.names.prefix = item;

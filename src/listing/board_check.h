@@ -52,7 +52,8 @@ struct AreaCheck {
     Sorted,         // a run writes the listing again byte for byte
     Reorder,        // a run changes the order of its lines
     Rewrite,        // same order, other bytes: line ends, NUL bytes, text after a Ctrl-Z
-    LoneLf,         // lines ending in a lone LF run together and are not sorted
+    LoneLf,         // lines ending in a lone LF run together and are not sorted (a run may
+                    // write it again byte for byte: bytes_unchanged)
     BackupOnly,     // only files.bak: a run writes files.bbs anew from it
     NoListing,      // neither file: a run leaves an empty files.bbs and reports
     MissingFolder,  // a run ends with Path not found
@@ -72,6 +73,13 @@ struct AreaCheck {
   FirstDisorder disorder;
   std::size_t first_moved_header_line = 0;  // 0 when no header line moves up
   FirstDifference difference;               // Rewrite: where the bytes first differ
+  bool bytes_unchanged = false;             // LoneLf: a run writes the same bytes again
+  // What a run does that the operator should know, where it reads the listing: a
+  // read-only listing becomes a read-only backup, where the next run stops; a new
+  // listing that would belong to another user; a symbolic link kept as the backup.
+  bool listing_read_only = false;
+  OwnerChange owner_change;
+  SymbolicLink listing_link;
   // With CheckOptions::keep_bytes: the file read and what a run would write there.
   std::string current_bytes;
   std::string new_bytes;

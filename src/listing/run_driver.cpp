@@ -69,7 +69,26 @@ class RunDriver {
       show_at(at::CompletionMove, 15, 18, at::CompletionWrite, "completed", false);
       write_trailing_spaces(at::CompletionSpaces, 20, at::CompletionSpacesWrite);
     });
-    return end_run(rt_, at::EndRunClose);
+    return end_run(rt_, at::EndRunClose, areas_failed_ != 0);
+  }
+
+  // How many areas failed in a run that went on after them (keep_going).
+  std::size_t areas_failed() const { return areas_failed_; }
+
+  // After a report in an area: the items of the control file the run would have gone
+  // on with, as far as they can be read (only those it was asked to handle).
+  std::size_t items_not_reached() {
+    std::size_t count = 0;
+    try {
+      std::string item;
+      while (end_of_file(rt_.channels, kControlChannel) == 0) {
+        read_item(rt_.channels, kControlChannel, item);
+        if (rt_.settings.handles(item)) ++count;
+      }
+    } catch (const RunError&) {
+      // The rest cannot be read: what was counted stands.
+    }
+    return count;
   }
 
   // A run that ends with a report in the middle of an area leaves that area with
@@ -164,8 +183,13 @@ class RunDriver {
       tell([&](RunObserver& o) { o.item_read(names_.prefix, items_read_ == 0); });
       ++items_read_;
     });
+    if (!rt_.settings.handles(names_.prefix)) {
+      in_area_ = false;  // an area the operator did not name is passed over
+      return;
+    }
     visit_area(true);
   }
+
 
   // The areas whose listings kept changing while they were sorted, once more.
   void sort_again_what_was_left() {
@@ -177,7 +201,44 @@ class RunDriver {
     }
   }
 
+  // With keep_going, an area whose step fails gets its report and is put back as
+  // after a report, and the run goes on with the next area.
   void visit_area(bool first_visit) {
+    if (!rt_.settings.keep_going) return handle_visit(first_visit);
+    try {
+      handle_visit(first_visit);
+    } catch (const ReportAndEnd& ending) {
+      go_on_after(ending.error);
+    }
+  }
+
+  void go_on_after(const RunError& error) {
+    put_area_back();
+    close_what_the_area_left_open();
+    rt_.platform.let_folder_go();
+    show_report_and_go_on(rt_, error);
+    rt_.trap.go_on_after_report(pass_over_missing_files);
+    ++areas_failed_;
+    tell([&](RunObserver& o) { o.area_failed(error, names_, failure_explained_); });
+    failure_explained_ = false;
+    in_area_ = false;
+  }
+
+  // The area's files stand as a run that ended there leaves them: a new listing the
+  // run keeps (an area that had neither file) takes its name now.
+  void close_what_the_area_left_open() {
+    rt_.channels.select(0);
+    for (const int channel : {kListingChannel, kBackupChannel}) {
+      try {
+        close_channel(rt_.channels, channel);
+      } catch (const RunError& failure) {
+        rt_.channels.remove(channel);
+        show_report_and_go_on(rt_, RunError{failure.code, at::ReportEndingClose});
+      }
+    }
+  }
+
+  void handle_visit(bool first_visit) {
     step(at::FormBackupPath, [&] {
       names_.backup_path = area_file(names_.prefix, kBackupName);
       rt_.performing(at::FormListingPath);
@@ -281,7 +342,10 @@ class RunDriver {
 
   void leave_a_changing_area(bool first_visit) {
     if (first_visit) left_changing_.push_back(names_.prefix);
-    if (!first_visit) left_unsorted_ = true;
+    if (!first_visit) {
+      left_unsorted_ = true;
+      tell([&](RunObserver& o) { o.area_left_changing(names_); });
+    }
     warn(changing_listing_warning(names_.listing_path, kAttempts, first_visit));
   }
 
@@ -344,8 +408,10 @@ class RunDriver {
     const TextChannel* backup = rt_.channels.find(kBackupChannel);
     if (backup == nullptr || !backup->kept_lone_lf) return;
     counts_.lone_lf = true;
+    counts_.lone_lfs = backup->lone_lfs;
+    counts_.first_lone_lf_line = backup->first_lone_lf_line;
     if (std::exchange(lone_lf_told_, true)) return;  // once an area, however often read
-    warn(lone_lf_warning(names_.listing_path));
+    warn(lone_lf_warning(names_.listing_path, counts_));
   }
 
   // While the run waits for an area's folder that another process holds: the operator
@@ -387,6 +453,7 @@ class RunDriver {
   std::vector<std::string> left_changing_;  // the prefixes of areas to sort once more
   bool lone_lf_told_ = false;               // the area's lone-LF warning was given
   bool failure_explained_ = false;          // a line for the operator said why the run ends
+  std::size_t areas_failed_ = 0;            // areas the run went on after (keep_going)
   std::string last_sorted_;                 // the listing of the last area finished
 };
 
@@ -400,9 +467,14 @@ RunOutcome run(Runtime& rt, RunObserver* observer) {
     reported = driver.run();
   } catch (const ReportAndEnd& ending) {
     driver.put_area_back();
+    area = driver.current_area();
+    const std::size_t not_reached =
+        area != nullptr && observer != nullptr && observer->wants_areas_not_reached()
+            ? driver.items_not_reached()
+            : 0;
     end_after_report(rt, ending.error, at::ReportEndingClose);
     reported = ending.error;
-    area = driver.current_area();
+    if (observer != nullptr) observer->areas_not_reached(not_reached);
   } catch (const StopRequested& stop) {
     // Asked to stop: the area being handled keeps its listing, and the run ends as it
     // ends after its last area, everything it wrote flushed.
@@ -412,6 +484,7 @@ RunOutcome run(Runtime& rt, RunObserver* observer) {
     return RunOutcome::Stopped;
   }
   if (!reported) {
+    if (driver.areas_failed() != 0) return RunOutcome::AreasFailed;
     return driver.left_unsorted() ? RunOutcome::CompletedWithAreasLeft : RunOutcome::Completed;
   }
   if (observer != nullptr) {

@@ -29,6 +29,17 @@ class RunObserver {
   /// `explained`: the run has told the operator why and what to do itself.
   virtual void ended_with_report(const RunError& /*error*/, const AreaNames* /*area*/,
                                  bool /*explained*/) {}
+  /// With keep_going: the area failed with the report of `error`, was put back, and
+  /// the run goes on with the next area.
+  virtual void area_failed(const RunError& /*error*/, const AreaNames& /*area*/,
+                           bool /*explained*/) {}
+  /// Another program kept changing the area's listing to the end of the run: it is
+  /// left as it stands, unsorted.
+  virtual void area_left_changing(const AreaNames& /*area*/) {}
+  /// Whether the run, ending with a report in an area, is to count the areas after it.
+  virtual bool wants_areas_not_reached() const { return false; }
+  /// The areas of the control file after the one where the run ended with a report.
+  virtual void areas_not_reached(std::size_t /*count*/) {}
 };
 
 }  // namespace kestrune

@@ -99,6 +99,20 @@ enum class NameAlias : std::uint8_t {
   MountPoint,    // a file or file system mounted onto the name
 };
 
+// A name that is a symbolic link on the host (Platform::symbolic_link).
+struct SymbolicLink {
+  bool is_link = false;
+  bool leads_nowhere = false;  // nothing is there where it leads
+  std::string target;          // what the link holds, as the host spells it
+};
+
+// A file whose owner a new file made by this process in its place would not keep
+// (Platform::owner_change): the names of its owner and of the user the process runs as.
+struct OwnerChange {
+  std::string owner;
+  std::string run_user;
+};
+
 // What keeps the user a process runs as from a run's step (Platform::permission_for).
 enum class PermissionRefusal : std::uint8_t {
   None,
@@ -262,6 +276,13 @@ class Platform {
   /// Whether every file closed so far took the owner and group of the file it
   /// replaced; only root or that owner may give them.
   virtual bool owners_kept() = 0;
+  /// Whether the name is a symbolic link on the host, and where it leads, for the
+  /// operator's lines. A platform without links has none.
+  virtual SymbolicLink symbolic_link(std::string_view /*full_name*/) { return {}; }
+  /// Where a new file in the place of the named one would belong to another user
+  /// (only root or the file's owner may give a file its owner): the two users; an
+  /// empty owner where it would keep it, or nothing is there.
+  virtual OwnerChange owner_change(std::string_view /*full_name*/) { return {}; }
 
   // Speed: advice and ways to do the same work faster. They change no outcome.
 

@@ -239,6 +239,7 @@ const SystemCalls& posix_system_calls() {
       .duplicate_to = ::dup2,
       .stat = stat_path,
       .link_stat = link_stat,
+      .read_link = ::readlink,
       .may_write = may_write,
       .access_as_user = access_as_user,
       .inheritance_of = inheritance_of,

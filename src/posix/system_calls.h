@@ -83,6 +83,8 @@ struct SystemCalls {
   int (*stat)(const char* path, struct stat* into);
   // lstat: the path itself, a symbolic link not followed.
   int (*link_stat)(const char* path, struct stat* into);
+  // readlink: what a symbolic link holds, into `into`; the count of bytes, or -1.
+  ssize_t (*read_link)(const char* path, char* into, size_t size);
   // access(path, W_OK): whether this process may change what the path holds.
   int (*may_write)(const char* path);
   // faccessat(AT_EACCESS): whether the user the process runs as may use the path so
@@ -251,6 +253,9 @@ class HostCalls {
   }
   int link_stat(const char* path, struct stat* into) const {
     return again(&SystemCalls::link_stat, path, into);
+  }
+  ssize_t read_link(const char* path, char* into, size_t size) const {
+    return again(&SystemCalls::read_link, path, into, size);
   }
   int may_write(const char* path) const { return again(&SystemCalls::may_write, path); }
   int access_as_user(const char* path, int mode) const {

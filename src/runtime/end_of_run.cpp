@@ -39,8 +39,9 @@ void close_all(Runtime& rt, Address closing, std::optional<RunError>& reported) 
   }
 }
 
-void finish(Runtime& rt, const std::optional<RunError>& reported) {
-  if (reported && is_numbered(reported->code) && rt.prompt_allowed) {
+void finish(Runtime& rt, const std::optional<RunError>& reported, bool areas_failed = false) {
+  const bool prompt = areas_failed || (reported && is_numbered(reported->code));
+  if (prompt && rt.prompt_allowed) {
     rt.console.direct_output("\r\nHit any key to return to system");
     rt.keyboard.discard_and_wait_for_key();
     rt.console.direct_output("\r\n");
@@ -50,12 +51,16 @@ void finish(Runtime& rt, const std::optional<RunError>& reported) {
 
 }  // namespace
 
-std::optional<RunError> end_run(Runtime& rt, Address closing) {
+std::optional<RunError> end_run(Runtime& rt, Address closing, bool areas_failed) {
   rt.trap.begin_ending(true);
   std::optional<RunError> reported;
   close_all(rt, closing, reported);
-  finish(rt, reported);
+  finish(rt, reported, areas_failed);
   return reported;
+}
+
+void show_report_and_go_on(Runtime& rt, const RunError& error) {
+  show_report(rt, error);
 }
 
 void end_after_report(Runtime& rt, const RunError& error, Address closing) {

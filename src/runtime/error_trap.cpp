@@ -14,6 +14,14 @@ void ErrorTrap::resume_next() {
   throw Resume{};
 }
 
+void ErrorTrap::go_on_after_report(Handler handler) {
+  handler_ = handler;
+  handling_ = false;
+  current_error_ = 0;
+  error_address_ = Address::None;
+  error_cause_ = RefusalCause::None;
+}
+
 ErrorTrap::State ErrorTrap::state() const {
   if (ending_) return State::Ending;
   if (handling_) return State::Handling;

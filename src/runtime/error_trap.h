@@ -25,6 +25,9 @@ class ErrorTrap {
   void clear_error_trap();
   // Inside a handler: the run goes on with the step after the failing one.
   [[noreturn]] void resume_next();
+  // After a ReportAndEnd that the run has answered itself (its report shown, the area
+  // put back): the trap is armed with `handler` again, handling nothing.
+  void go_on_after_report(Handler handler);
   std::uint16_t current_error() const { return current_error_; }
   State state() const;
 

@@ -2,8 +2,11 @@
 // run without options), and how a run ended.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune {
 
@@ -11,17 +14,31 @@ struct RunSettings {
   // A lone LF ends a line when listings and the control file are read, for files kept
   // with Unix line ends; new listings still end every line with CR LF.
   bool lf_ends_lines = false;
+  // An area whose step fails gets its report, is put back as after a report, and the
+  // run goes on with the next area (as make -k goes on with other targets).
+  bool keep_going = false;
+  // Where not empty, only the control file's items that are one of these (exactly as
+  // read) are handled; the others are read and passed over.
+  std::vector<std::string> only_areas{};
+
+  // Whether the run handles the control file's item: every one, unless areas were named.
+  bool handles(const std::string& item) const {
+    return only_areas.empty() || std::find(only_areas.begin(), only_areas.end(), item) !=
+                                     only_areas.end();
+  }
 };
 
 // How a run ended: every area done; every area visited, but some left as they stood
 // unsorted (a listing that kept changing, a folder that stayed held); with an error
-// report (the exit code shows these two only when the operator asks for it); or
-// stopped when asked to, at a safe point.
+// report (the exit code shows these only when the operator asks for it); stopped when
+// asked to, at a safe point; or, with keep_going, every area done but some that
+// failed, each with its report.
 enum class RunOutcome : std::uint8_t {
   Completed,
   CompletedWithAreasLeft,
   EndedWithReport,
-  Stopped
+  Stopped,
+  AreasFailed
 };
 
 // The option that turns `lf_ends_lines` on; the warning about LF line ends names it.

@@ -57,18 +57,21 @@ TEST(CommandLine, EachListOfArgumentsAsksForOneAction) {
       {{"--x"}, Action::Misuse, false, false, "unrecognized option '--x'"},
       {{"--hlep"}, Action::Misuse, false, false, "unrecognized option '--hlep'"},
       {{"--vers"}, Action::Misuse, false, false, "unrecognized option '--vers'"},
-      {{"-h"}, Action::Misuse, false, false, "invalid option -- 'h'"},
+      {{"-h"}, Action::ShowHelp, false, false, ""},
+      {{"-V"}, Action::ShowVersion, false, false, ""},
+      {{"-x"}, Action::Misuse, false, false, "invalid option -- 'x'"},
       {{"--lf-ends-lines=yes"},
        Action::Misuse,
        false,
        false,
        "option '--lf-ends-lines' doesn't allow an argument"},
-      {{""}, Action::Misuse, false, false, "extra operand ''"},
-      {{"-"}, Action::Misuse, false, false, "extra operand '-'"},
-      {{"c:\\bbs\\"}, Action::Misuse, false, false, "extra operand 'c:\\bbs\\'"},
-      {{"one", "two"}, Action::Misuse, false, false, "extra operand 'one'"},
-      {{"--help", "extra"}, Action::Misuse, false, false, "extra operand 'extra'"},
-      {{"--", "--help"}, Action::Misuse, false, false, "extra operand '--help'"},
+      // Operands name areas; whether they do is for the control file to say.
+      {{""}, Action::Misuse, false, false, "an empty operand names no area"},
+      {{"-"}, Action::Run, false, false, ""},
+      {{"c:\\bbs\\"}, Action::Run, false, false, ""},
+      {{"one", "two"}, Action::Run, false, false, ""},
+      {{"--help", "extra"}, Action::ShowHelp, false, false, ""},
+      {{"--", "--help"}, Action::Run, false, false, ""},
       // A fault in an option is found before the operands are looked at, as getopt does.
       {{"extra", "--bogus"}, Action::Misuse, false, false, "unrecognized option '--bogus'"},
       {{"--help", "--bogus"}, Action::Misuse, false, false, "unrecognized option '--bogus'"},
@@ -287,8 +290,8 @@ TEST(CommandLine, ARefusedCommandLineGetsOneLineAndAHint) {
   EXPECT_EQ(misuse_text(parse_command_line(std::vector<std::string_view>{"--x"})),
             "kestrune: unrecognized option '--x'\n"
             "Try 'kestrune --help' for more information.\n");
-  EXPECT_EQ(misuse_text(parse_command_line(std::vector<std::string_view>{"c:\\bbs\\"})),
-            "kestrune: extra operand 'c:\\bbs\\'\n"
+  EXPECT_EQ(misuse_text(parse_command_line(std::vector<std::string_view>{""})),
+            "kestrune: an empty operand names no area\n"
             "Try 'kestrune --help' for more information.\n");
 }
 

@@ -18,8 +18,8 @@ const std::string kBom =
     "which becomes part of its first area prefix; save it without one (in vi: :set nobomb)";
 const std::string kLoneLf =
     "kestrune: warning: c:\\opus\\kestrune.ctl has lines ending in LF without CR, which run "
-    "together into one area prefix; convert it to CR LF line ends (e.g. unix2dos) or run "
-    "kestrune --lf-ends-lines";
+    "together into one area prefix; convert it to CR LF line ends once (unix2dos, of the "
+    "Debian package dos2unix) or run kestrune --lf-ends-lines";
 
 TEST(ControlFileWarnings, TheBytesOfTheFile) {
   struct Row {

@@ -128,7 +128,10 @@ TEST(AuditE2e, QuietVerboseAndAreasThatCannotBeRead) {
             "c:\\one\\: every entry has its file and every file its entry\n" + gone +
                 "c:\\two\\files.bak:1: C.ZIP is listed, but no such file is in c:\\two\\\n"
                 "c:\\two\\: D.ZIP is in the folder, but no entry names it\n"
-                "c:\\two\\: 1 entry without its file, 1 file without an entry\n");
+                "c:\\two\\: 1 entry without its file, 1 file without an entry\n"
+                "c:\\opus\\kestrune.ctl: 3 areas, 3 entries: 1 with every entry's file and every "
+                "file's entry; 1 entry without its file, 1 file without an entry; 1 that a run "
+                "could not read\n");
   const auto quiet = test::run_on_board(board, "--audit --quiet");
   EXPECT_EQ(quiet.exit_code, 2);
   EXPECT_EQ(quiet.stdout_bytes,

@@ -65,8 +65,9 @@ TEST(CheckE2e, EachAreaGetsItsLineAndNothingIsTouched) {
        2},
       {"an LF-only listing",
        [](const TempFolder& b) { b.write("area/files.bbs", "ZIP.EXE  x\nARC.EXE  y\n"); },
-       "LF-only line ends: its lines run together and are not sorted; convert it to CR LF "
-       "(e.g. unix2dos) or run kestrune --lf-ends-lines",
+       "LF-only line ends: 2 lines end in LF without CR (the first is line 1), so its lines run "
+       "together and a run does not sort them; convert it to CR LF line ends once (unix2dos, "
+       "of the Debian package dos2unix) or run kestrune --lf-ends-lines",
        1},
       {"a backup only", [](const TempFolder& b) { b.write("area/files.bak", kSorted); },
        "backup only: a run writes files.bbs anew from files.bak", 1},
@@ -204,7 +205,9 @@ TEST(CheckE2e, ABoardOfManyAreasSumsUpAndQuietShowsOnlyTheWork) {
   EXPECT_EQ(sorted.exit_code, 0);
   EXPECT_EQ(sorted.stdout_bytes,
             "c:\\one\\: sorted (2 entries)\nc:\\two\\: sorted (2 entries)\n"
-            "c:\\three\\: sorted (2 entries)\n");
+            "c:\\three\\: sorted (2 entries)\n"
+            "c:\\opus\\kestrune.ctl: 3 areas: 3 sorted already, 0 to reorder, 0 would fail, 0 "
+            "not reached; 6 entries in all\n");
 
   board.write("two/files.bbs", kUnsorted);
   const auto quiet = check(board, "--check --quiet");
@@ -234,8 +237,8 @@ TEST(CheckE2e, ABoardOfManyAreasSumsUpAndQuietShowsOnlyTheWork) {
 }
 
 // After an area where a run would end with a report, the check says that the run
-// stops there and lists the later areas as not reached; the run then leaves them as
-// they are.
+// stops there, and of each later area what a run with -k would do and that a run
+// without it would not reach it; the run then leaves them as they are.
 TEST(CheckE2e, AfterAnAreaWhereARunWouldStopTheLaterAreasAreNotReached) {
   TempFolder board;
   board.write("opus/kestrune.ctl", "c:\\one\\\r\nc:\\gone\\\r\nc:\\three\\\r\nc:\\four\\\r\n");
@@ -249,12 +252,19 @@ TEST(CheckE2e, AfterAnAreaWhereARunWouldStopTheLaterAreasAreNotReached) {
     EXPECT_EQ(result.exit_code, 2);
     const std::string sorted =
         std::string(arguments) == "--check" ? "c:\\one\\: sorted (2 entries)\n" : "";
+    const std::string total =
+        std::string(arguments) == "--check"
+            ? "c:\\four\\: sorted (2 entries); a run without -k would not "
+              "reach it\nc:\\opus\\kestrune.ctl: 4 areas: 1 sorted already, 0 "
+              "to reorder, 1 would fail, 2 not reached; 2 entries in all\n"
+            : "";
     EXPECT_EQ(result.stdout_bytes,
               sorted + "c:\\gone\\: missing folder (host " + host +
-                  "/gone): a run would end with Path not found; a run would stop here; the "
-                  "areas after it would not be sorted\n"
-                  "c:\\three\\: not reached: a run would stop at an area before it\n"
-                  "c:\\four\\: not reached: a run would stop at an area before it\n");
+                  "/gone): a run would end with Path not found; a run would stop here (with -k "
+                  "it would go on with the areas after it)\n"
+                  "c:\\three\\: would reorder 2 entries (2 entries in all); a run without -k "
+                  "would not reach it\n" +
+                  total);
   }
   check(board, "");
   EXPECT_EQ(board.read("three/files.bbs"), kUnsorted) << "a run reached it";
@@ -301,7 +311,9 @@ TEST(CheckE2e, VerboseSaysWhereTheListingFirstStandsOutOfOrder) {
             "c:\\area\\: would reorder 2 entries (3 entries in all)\n"
             "c:\\area\\files.bbs:5: ZETA.ZIP before BETA.ZIP\n"
             "c:\\late\\: would move 1 header line to the top (1 entry in all)\n"
-            "c:\\late\\files.bbs:2: a header line after an entry, which a run moves to the top\n");
+            "c:\\late\\files.bbs:2: a header line after an entry, which a run moves to the top\n"
+            "c:\\opus\\kestrune.ctl: 2 areas: 0 sorted already, 2 to reorder, 0 would fail, 0 "
+            "not reached; 4 entries in all\n");
   EXPECT_EQ(check(board).stdout_bytes.find("files.bbs:"), std::string::npos)
       << "only with --verbose";
 }

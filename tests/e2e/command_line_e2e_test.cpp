@@ -58,7 +58,9 @@ TEST(CommandLineE2e, EachCommandLineHasItsStreamsExitCodeAndEffect) {
       {{"--exit-status", "--lf-ends-lines", "--"}, 0, Out::Screen, "", true},
       {{"--exit-status", "--help"}, 0, Out::Usage, "", false},
       {{"--x"}, kExitMisuse, Out::Nothing, "unrecognized option '--x'", false},
-      {{"-h"}, kExitMisuse, Out::Nothing, "invalid option -- 'h'", false},
+      {{"-h"}, 0, Out::Usage, "", false},
+      {{"-V"}, 0, Out::Version, "", false},
+      {{"-x"}, kExitMisuse, Out::Nothing, "invalid option -- 'x'", false},
       {{"--exit-status=yes"},
        kExitMisuse,
        Out::Nothing,
@@ -67,9 +69,15 @@ TEST(CommandLineE2e, EachCommandLineHasItsStreamsExitCodeAndEffect) {
       {{"c:\\opus\\kestrune.ctl", "c:\\bbs\\"},
        kExitMisuse,
        Out::Nothing,
-       "extra operand 'c:\\opus\\kestrune.ctl'",
+       "'c:\\opus\\kestrune.ctl' names no area of c:\\opus\\kestrune.ctl: give an area prefix "
+       "as the control file holds it, or the folder of one",
        false},
-      {{"--", "--help"}, kExitMisuse, Out::Nothing, "extra operand '--help'", false},
+      {{"--", "--help"},
+       kExitMisuse,
+       Out::Nothing,
+       "'--help' names no area of c:\\opus\\kestrune.ctl: give an area prefix as the control "
+       "file holds it, or the folder of one",
+       false},
       {{"--help", "--bogus"}, kExitMisuse, Out::Nothing, "unrecognized option '--bogus'", false},
   };
   for (const Row& row : rows) {
@@ -214,9 +222,10 @@ TEST(CommandLineE2e, AFullStandardOutputIsToldOnceAndTheBoardIsSortedAsAlways) {
 TEST(CommandLineE2e, UnixLineEndsAreWarnedAboutOrWithTheOptionSorted) {
   const std::string unix_listing = "ZIP.EXE  x\nARC.EXE  y\n";
   const std::string warning =
-      "kestrune: warning: c:\\area\\files.bbs has lines ending in LF without CR, which run "
-      "together and are not sorted; convert it to CR LF line ends (e.g. unix2dos) or run "
-      "kestrune --lf-ends-lines\n";
+      "kestrune: warning: c:\\area\\files.bbs: 2 lines end in LF without CR (the first is "
+      "line 1), so each runs together with the line after it and is not sorted; convert it "
+      "to CR LF line ends once (unix2dos, of the Debian package dos2unix) or run kestrune "
+      "--lf-ends-lines\n";
 
   TempFolder warned;
   warned.write("opus/kestrune.ctl", "c:\\area\\\r\n");

@@ -62,7 +62,8 @@ TEST(DiffE2e, PatchTurnsEachListingIntoWhatARunWrites) {
     const auto diff = test::run_on_board(board, "--diff");
     EXPECT_EQ(diff.exit_code, 1);
     EXPECT_TRUE(
-        diff.stdout_bytes.starts_with("--- c:\\area\\files.bbs\n+++ c:\\area\\files.bbs\n@@ "))
+        diff.stdout_bytes.starts_with("kestrune area c:\\area\\ (c:\\area\\files.bbs)\n"
+                                      "--- a/area/files.bbs\n+++ b/area/files.bbs\n@@ "))
         << diff.stdout_bytes;
     EXPECT_TRUE(diff.stderr_bytes.starts_with("c:\\area\\: ")) << diff.stderr_bytes;
     EXPECT_EQ(test::files_and_inodes(board), before) << "the diff touched the board";
@@ -83,15 +84,19 @@ TEST(DiffE2e, ABoardOfSeveralAreasOneDiffEachAndNoneWhereNothingChanges) {
   const auto diff = test::run_on_board(board, "--diff");
   EXPECT_EQ(diff.exit_code, 1);
   EXPECT_EQ(diff.stdout_bytes,
-            "--- c:\\two\\files.bbs\n+++ c:\\two\\files.bbs\n@@ -1,2 +1,2 @@\n"
+            "kestrune area c:\\two\\ (c:\\two\\files.bbs)\n"
+            "--- a/two/files.bbs\n+++ b/two/files.bbs\n@@ -1,2 +1,2 @@\n"
             "-B.ZIP  b\r\n A.ZIP  a\r\n+B.ZIP  b\r\n"
-            "--- /dev/null\n+++ c:\\three\\files.bbs\n@@ -0,0 +1,2 @@\n"
+            "kestrune area c:\\three\\ (c:\\three\\files.bbs)\n"
+            "--- /dev/null\n+++ b/three/files.bbs\n@@ -0,0 +1,2 @@\n"
             "+C.ZIP  c\r\n+D.ZIP  d\r\n");
   EXPECT_EQ(diff.stderr_bytes,
             "c:\\one\\: sorted (2 entries)\n"
             "c:\\two\\: would reorder 2 entries (2 entries in all)\n"
             "c:\\three\\: backup only: a run writes files.bbs anew from files.bak and would "
-            "reorder 2 entries\n");
+            "reorder 2 entries\n"
+            "c:\\opus\\kestrune.ctl: 3 areas: 1 sorted already, 1 to reorder, 1 to rewrite, 0 "
+            "would fail, 0 not reached; 6 entries in all\n");
   // The new listing of an area with its backup alone: patch makes it.
   const std::string made =
       patched("", diff.stdout_bytes.substr(diff.stdout_bytes.find("--- /dev/null")), false);
@@ -111,7 +116,9 @@ TEST(DiffE2e, AListingHoldingNulBytesIsNamedAsDiffNamesBinaryFiles) {
   board.write("area/files.bbs", "ZIP.EXE  z\0\r\nARC.EXE  a\r\n"s);
   const auto diff = test::run_on_board(board, "--diff");
   EXPECT_EQ(diff.exit_code, 1);
-  EXPECT_EQ(diff.stdout_bytes, "Binary files c:\\area\\files.bbs and c:\\area\\files.bbs differ\n");
+  EXPECT_EQ(diff.stdout_bytes,
+            "kestrune area c:\\area\\ (c:\\area\\files.bbs)\n"
+            "Binary files a/area/files.bbs and b/area/files.bbs differ\n");
 }
 
 TEST(DiffE2e, AnAreaWhereARunWouldFailHasNoDiffAndStatusTwo) {
@@ -121,9 +128,14 @@ TEST(DiffE2e, AnAreaWhereARunWouldFailHasNoDiffAndStatusTwo) {
   board.write("two/files.bbs", "B.ZIP  b\r\nA.ZIP  a\r\n");
   const auto diff = test::run_on_board(board, "--diff");
   EXPECT_EQ(diff.exit_code, 2);
-  EXPECT_EQ(diff.stdout_bytes.find("c:\\two\\"), std::string::npos) << "not reached";
-  EXPECT_TRUE(diff.stdout_bytes.starts_with("--- c:\\one\\files.bbs\n"));
-  EXPECT_NE(diff.stderr_bytes.find("c:\\two\\: not reached"), std::string::npos);
+  EXPECT_EQ(diff.stdout_bytes.find("gone"), std::string::npos) << "a diff of the failing area";
+  EXPECT_TRUE(diff.stdout_bytes.starts_with("kestrune area c:\\one\\ (c:\\one\\files.bbs)\n"));
+  // The area after it on its own: what a run with -k would write there.
+  EXPECT_NE(diff.stdout_bytes.find("kestrune area c:\\two\\ (c:\\two\\files.bbs)\n"),
+            std::string::npos);
+  EXPECT_NE(diff.stderr_bytes.find("c:\\two\\: would reorder 2 entries (2 entries in all); a run "
+                                   "without -k would not reach it"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -72,11 +74,17 @@ TEST(ExamplesE2e, TheCrontabLineMakesItsLogAndMailsOnlyWhatNeedsTheOperator) {
   EXPECT_EQ(good.exit_code, 0);
   EXPECT_EQ(good.mailed, "") << "a good night mails nothing";
   EXPECT_EQ(board.read("area/files.bbs"), "ARC.EXE  a\r\nZIP.EXE  z\r\n");
-  EXPECT_NE(TempFolder::read_path(log).find("completed"), std::string::npos);
+  EXPECT_NE(TempFolder::read_path(log).find("kestrune: c:\\area\\ (host "), std::string::npos)
+      << "the night's lines are in the log";
 
   board.write("opus/kestrune.ctl", "c:\\gone\\\r\n");
   const CronRun reported = run_as_cron(home.path().string(), board);
-  EXPECT_EQ(reported.mailed, "kestrune: the run ended with an error report, see " + log + "\n");
+  // The mail holds the night's error lines themselves, then where the log is.
+  EXPECT_TRUE(reported.mailed.starts_with("kestrune: error: Path not found (1F6B:00C0)"))
+      << reported.mailed;
+  EXPECT_TRUE(reported.mailed.ends_with(
+      "\nkestrune: the run ended with status 1; the night's lines are in " + log + "\n"))
+      << reported.mailed;
   EXPECT_NE(TempFolder::read_path(log).find("kestrune: error: Path not found (1F6B:00C0)"),
             std::string::npos)
       << "the diagnostic line is in the log";
@@ -95,6 +103,46 @@ TEST(ExamplesE2e, TheCrontabLineMakesItsLogAndMailsOnlyWhatNeedsTheOperator) {
   EXPECT_EQ(unwritable.mailed.find("error report"), std::string::npos) << "no blame on the run";
   EXPECT_EQ(board.read("area/files.bak"), "ZIP.EXE  z\r\nARC.EXE  a\r\n")
       << "the backup of the run before: this one never ran";
+}
+
+// Two nights in the crontab's log, the second with an error: each night begins with a
+// dated line and ends with the board's total, so the log reads as a history; only the
+// second night mails, and what it mails is the error line itself.
+TEST(ExamplesE2e, TheCrontabLogReadsAsAHistoryOfTheNights) {
+  TempFolder home;
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\one\\\r\nc:\\two\\\r\n");
+  board.write("one/files.bbs", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+  board.write("two/files.bbs", "B.ZIP  b\r\nA.ZIP  a\n");  // a line added by echo >>
+  const std::string log = home.path().string() + "/log/kestrune/kestrune.log";
+
+  const CronRun first = run_as_cron(home.path().string(), board);
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.mailed, "");
+  EXPECT_EQ(board.read("two/files.bbs"), "A.ZIP  a\r\nB.ZIP  b\r\n") << "the LF line sorted";
+
+  std::filesystem::remove_all(board.path() / "one");  // the second night, a folder gone
+  const CronRun second = run_as_cron(home.path().string(), board);
+  EXPECT_EQ(second.mailed,
+            "kestrune: error: Path not found (1F6B:00C0) renaming c:\\one\\files.bbs (host " +
+                std::filesystem::canonical(board.path()).string() +
+                "/one/files.bbs): no such folder: create it, or correct or remove the area in the "
+                "control file\n"
+                "kestrune: error: 1 area failed (c:\\one\\), each left as it was; the run went on "
+                "with the others\n"
+                "kestrune: the run ended with status 1; the night's lines are in " +
+                log + "\n");
+  const std::string history = TempFolder::read_path(log);
+  const std::regex night(
+      "kestrune: 20[0-9-]{8} [0-9:]{8} UTC: run on the board in [^\n]*\n"
+      "([^\n]*\n)*?"
+      "kestrune: 2 areas: [^\n]*\n");
+  const auto nights = std::distance(std::sregex_iterator(history.begin(), history.end(), night),
+                                    std::sregex_iterator());
+  EXPECT_EQ(nights, 2) << history;
+  EXPECT_NE(history.find("kestrune: 2 areas: 1 sorted already, 0 reordered, 1 failed"),
+            std::string::npos)
+      << history;
 }
 
 }  // namespace

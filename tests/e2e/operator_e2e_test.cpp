@@ -3,6 +3,7 @@
 // options equal the variables; --quiet, --verbose and the journal's priorities.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -247,9 +248,16 @@ TEST(OperatorE2e, QuietKeepsOnlyTheReportAndVerboseTellsEachArea) {
       "kestrune: c:\\b\\ (host " + host +
           "/b/files.bbs): 2 entries, 1 header line, order "
           "unchanged, ",
-      "kestrune: 2 areas sorted, 0 of them reordered, 4 entries in all, ",
+      "kestrune: 2 areas: 2 sorted already, 0 reordered, 0 failed, 0 left changing, 0 not "
+      "reached; 4 entries in all, ",
   };
-  std::size_t start = 0;
+  // First a dated line, so that a log of the nightly runs reads as a history.
+  const std::regex dated(
+      "kestrune: 20[0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
+      "UTC: run on the board in " +
+      host + "\n[\\s\\S]*");
+  EXPECT_TRUE(std::regex_match(verbose.stderr_bytes, dated)) << verbose.stderr_bytes;
+  std::size_t start = verbose.stderr_bytes.find('\n') + 1;
   for (const std::string& expected : starts) {
     const std::size_t end = verbose.stderr_bytes.find('\n', start);
     ASSERT_NE(end, std::string::npos) << verbose.stderr_bytes;
@@ -275,10 +283,13 @@ TEST(OperatorE2e, UnderTheJournalEachLineCarriesItsPriority) {
   const std::string setup = "export KESTRUNE_DRIVE_C=" + quoted(board.path()) +
                             "; export JOURNAL_STREAM=$(stat -c %d:%i \"$ERR\");";
   const auto journal = run_in_shell(board.path(), setup, "--verbose");
-  EXPECT_TRUE(journal.stderr_bytes.starts_with("<4>kestrune: warning: ")) << journal.stderr_bytes;
+  EXPECT_TRUE(journal.stderr_bytes.starts_with("<6>kestrune: 20")) << journal.stderr_bytes;
+  EXPECT_NE(journal.stderr_bytes.find("\n<4>kestrune: warning: "), std::string::npos);
   EXPECT_NE(journal.stderr_bytes.find("\n<3>kestrune: error: Bad file name (1F6B:00B0)"),
             std::string::npos);
-  EXPECT_NE(journal.stderr_bytes.find("\n<6>kestrune: 0 areas sorted"), std::string::npos);
+  EXPECT_NE(journal.stderr_bytes.find("\n<6>kestrune: 1 area: 0 sorted already, 0 reordered, 1 "
+                                      "failed, 0 left changing, 0 not reached"),
+            std::string::npos);
 
   // A JOURNAL_STREAM that is not standard error is someone else's: no prefixes.
   const auto other = run_in_shell(

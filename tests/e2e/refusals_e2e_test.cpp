@@ -161,8 +161,8 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
          test::give_to(board, kNobody);
          return true;
        },
-       "File already exists in line 0 of module KESTRUNE at address 1F6B:00B0",
-       "c:\\area\\files.bbs is a symbolic link that leads nowhere"},
+       "Path/File access error in line 0 of module KESTRUNE at address 1F6B:00B0",
+       "c:\\area\\files.bbs is a symbolic link to /nowhere/files.bbs, which does not exist"},
       {"a file-size limit (ulimit -f)",
        [&large](const fs::path& board, fs::path& area) {
          TempFolder::write_path(area / "files.bbs", large);

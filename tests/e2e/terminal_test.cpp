@@ -217,7 +217,7 @@ TEST_F(TerminalTest, AWarningOnTheSameTerminalComesBelowTheFinishedScreen) {
   EXPECT_EQ(pane.row(14), "");
   EXPECT_EQ(pane.row(15), text_at(10, "Sorting completed"));
   EXPECT_EQ(pane.row(16).substr(0, 56),
-            "kestrune: warning: c:\\area\\files.bbs has lines ending in");
+            "kestrune: warning: c:\\area\\files.bbs: 2 lines end in LF ");
 }
 
 TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {

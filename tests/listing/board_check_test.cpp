@@ -46,11 +46,15 @@ std::vector<AreaCheck> check(BoardRuntime& b, BoardCheck* board_result = nullptr
   return areas;
 }
 
-// What the run told of its end.
+// What the run told of its end, and of each area it went on after (keep_going).
 class EndSeen final : public RunObserver {
  public:
   void ended_with_report(const RunError& error, const AreaNames*, bool) override { error_ = error; }
+  void area_failed(const RunError& error, const AreaNames& area, bool) override {
+    failed_.emplace_back(area.prefix, error);
+  }
   std::optional<RunError> error_;
+  std::vector<std::pair<std::string, RunError>> failed_;
 };
 
 // A board of areas c:\a1\, c:\a2\, ... each made by its function.
@@ -70,17 +74,30 @@ void make_board(const TempFolder& board, const std::vector<AreaMaker>& areas) {
   board.write("opus/kestrune.ctl", control);
 }
 
+// Whether a listing is there to read (a link that leads nowhere is none).
+bool listing_there(const TempFolder& board, const std::string& listing) {
+  return std::filesystem::is_regular_file(board.path() / listing);
+}
+
+// How the board is checked and then run: the check's every_area, the run's keep_going.
+struct CheckAndRun {
+  bool every_area = false;
+  bool keep_going = false;
+};
+
 // Checks the board, then runs on it, and holds each area's state against what the run
 // did there: `sorted` exactly when the run wrote the listing back byte for byte; a
 // change exactly where the check's new bytes are what the run wrote; a failure exactly
-// where the run ended with that report; not reached where the run left the area as
-// it was. Returns the states.
-std::vector<State> check_against_a_run(const TempFolder& board, std::size_t areas) {
+// where the run ended with that report (with keep_going: where it reported and went
+// on, leaving the area as it was); not reached (or any state after a failure, for a
+// run without keep_going) where the run left the area as it was. Returns the states.
+std::vector<State> check_against_a_run(const TempFolder& board, std::size_t areas,
+                                       CheckAndRun how = {}) {
   std::vector<std::string> before(areas);
   std::vector<bool> had_listing(areas);
   for (std::size_t i = 0; i < areas; ++i) {
     const std::string listing = "a" + std::to_string(i + 1) + "/files.bbs";
-    had_listing[i] = board.exists(listing);
+    had_listing[i] = listing_there(board, listing);
     if (had_listing[i]) before[i] = board.read(listing);
   }
   const auto files = files_of(board);
@@ -89,34 +106,44 @@ std::vector<State> check_against_a_run(const TempFolder& board, std::size_t area
     BoardRuntime b(board);
     check_board(
         b.rt, nullptr, [&](const AreaCheck& a) { checked.push_back(a); },
-        CheckOptions{.keep_bytes = true, .entry_names = false});
+        CheckOptions{.keep_bytes = true, .entry_names = false, .every_area = how.every_area});
   }
   EXPECT_EQ(files_of(board), files) << "the check changed the board";
   EXPECT_EQ(checked.size(), areas);
 
-  BoardRuntime runner(board);
+  BoardRuntime runner(board, RunSettings{.keep_going = how.keep_going});
   EndSeen end;
   const RunOutcome outcome = run(runner.rt, &end);
   std::vector<State> states;
-  bool stopped = false;
+  std::size_t failures = 0;
   for (std::size_t i = 0; i < checked.size(); ++i) {
     const AreaCheck& a = checked[i];
     SCOPED_TRACE(a.names.prefix);
     states.push_back(a.state);
     const std::string listing = "a" + std::to_string(i + 1) + "/files.bbs";
-    const std::string after = board.exists(listing) ? board.read(listing) : "(none)";
+    const std::string after = listing_there(board, listing) ? board.read(listing) : "(none)";
+    const std::string as_it_was = had_listing[i] ? before[i] : "(none)";
+    if (failures != 0 && !how.keep_going) {
+      EXPECT_EQ(after, as_it_was) << "a run reached it";
+      continue;
+    }
     switch (a.state) {
       case State::Sorted:
         EXPECT_TRUE(had_listing[i]);
         EXPECT_EQ(after, before[i]) << "sorted, yet the run changed it";
         EXPECT_EQ(a.new_bytes, before[i]);
         break;
+      case State::LoneLf:
+        if (a.bytes_unchanged) {
+          EXPECT_EQ(after, before[i]) << "its bytes unchanged, yet the run changed them";
+          EXPECT_EQ(a.new_bytes, before[i]);
+          break;
+        }
+        [[fallthrough]];
       case State::Reorder:
       case State::Rewrite:
-      case State::LoneLf:
       case State::BackupOnly:
-        EXPECT_FALSE(stopped);
-        EXPECT_NE(after, had_listing[i] ? before[i] : "(none)") << "the run left it as it was";
+        EXPECT_NE(after, as_it_was) << "the run left it as it was";
         EXPECT_EQ(a.new_bytes, after) << "the check's new bytes are not the run's";
         EXPECT_EQ(a.current_bytes,
                   had_listing[i] ? before[i] : board.read(listing.substr(0, 3) + "files.bak"));
@@ -124,22 +151,37 @@ std::vector<State> check_against_a_run(const TempFolder& board, std::size_t area
       case State::NoListing:
       case State::MissingFolder:
       case State::Fails:
-        EXPECT_FALSE(stopped);
-        stopped = true;
-        EXPECT_EQ(outcome, RunOutcome::EndedWithReport);
-        if (end.error_) {
-          EXPECT_EQ(end.error_->code, a.failure.code);
-          EXPECT_EQ(end.error_->address, a.failure.address);
+        ++failures;
+        if (!how.keep_going) {
+          EXPECT_EQ(outcome, RunOutcome::EndedWithReport);
+          EXPECT_TRUE(end.error_);
+          if (end.error_) {
+            EXPECT_EQ(end.error_->code, a.failure.code);
+            EXPECT_EQ(end.error_->address, a.failure.address);
+          }
+          break;
+        }
+        // Left whole, as a run that ends there leaves it: an area without either file
+        // keeps the empty listing made for it.
+        EXPECT_EQ(after, a.state == State::NoListing ? "" : as_it_was);
+        EXPECT_GE(end.failed_.size(), failures);
+        if (end.failed_.size() >= failures) {
+          EXPECT_EQ(end.failed_[failures - 1].first, a.names.prefix);
+          EXPECT_EQ(end.failed_[failures - 1].second.code, a.failure.code);
+          EXPECT_EQ(end.failed_[failures - 1].second.address, a.failure.address);
         }
         break;
       case State::NotReached:
-        EXPECT_TRUE(stopped);
-        EXPECT_EQ(after, had_listing[i] ? before[i] : "(none)") << "a run reached it";
+        ADD_FAILURE() << "not reached, yet no area before it fails";
         break;
     }
   }
-  if (!stopped) {
+  if (failures == 0) {
     EXPECT_EQ(outcome, RunOutcome::Completed);
+  } else if (how.keep_going) {
+    EXPECT_EQ(outcome, RunOutcome::AreasFailed);
+    EXPECT_EQ(end.failed_.size(), failures);
+    EXPECT_FALSE(end.error_);
   }
   return states;
 }
@@ -272,6 +314,58 @@ TEST(BoardCheck, GeneratedBoardsAgreeWithARun) {
   }
   for (const State state :
        {State::Sorted, State::Reorder, State::Rewrite, State::LoneLf, State::BackupOnly})
+    EXPECT_GT(seen[state], 0) << "the generated boards never gave state "
+                              << static_cast<int>(state);
+}
+
+// Boards made at random of areas that a run sorts and areas where it fails in
+// different ways: the check, looking at every area on its own, agrees with a run with
+// -k for every area, and with a run without it up to the first failure, after which
+// that run leaves every area as it was.
+TEST(BoardCheck, GeneratedBoardsWithFailingAreasAgreeWithARunWithAndWithoutKeepGoing) {
+  const std::vector<AreaMaker> good = {
+      listing("ZIP.EXE  z\r\nARC.EXE  a\r\n"),
+      listing(" head\r\nARC.EXE  a\r\nZIP.EXE  z\r\n"),
+      listing("B.ZIP  b\nA.ZIP  a\n"),
+      [](const TempFolder& b, const std::string& f) {
+        b.write(f + "/files.bak", "D.ZIP  d\r\nC.ZIP  c\r\n");
+      },
+  };
+  const std::vector<AreaMaker> failing = {
+      [](const TempFolder&, const std::string&) {},                         // missing folder
+      [](const TempFolder& b, const std::string& f) { b.make_folder(f); },  // no listing
+      [](const TempFolder& b, const std::string& f) {                       // read-only backup
+        b.write(f + "/files.bbs", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+        b.write(f + "/files.bak", "OLD.ZIP  o\r\n");
+        b.set_read_only(f + "/files.bak");
+      },
+      [](const TempFolder& b, const std::string& f) {  // a link that leads nowhere
+        b.make_folder(f);
+        std::filesystem::create_symlink("nowhere.bbs", b.path() / f / "files.bbs");
+      },
+      [](const TempFolder& b, const std::string& f) {  // a folder named files.bak
+        b.write(f + "/files.bbs", "ZIP.EXE  z\r\n");
+        b.make_folder(f + "/files.bak");
+      },
+  };
+  std::mt19937 random(36);
+  std::map<State, int> seen;
+  for (int n = 0; n < 40; ++n) {
+    SCOPED_TRACE("board " + std::to_string(n));
+    std::vector<AreaMaker> areas;
+    for (auto a = 2 + random() % 5; a > 0; --a)
+      areas.push_back(random() % 3 == 0 ? failing[random() % failing.size()]
+                                        : good[random() % good.size()]);
+    for (const bool keep_going : {false, true}) {
+      SCOPED_TRACE(keep_going ? "with -k" : "without -k");
+      TempFolder board;
+      make_board(board, areas);
+      for (const State state : check_against_a_run(
+               board, areas.size(), CheckAndRun{.every_area = true, .keep_going = keep_going}))
+        ++seen[state];
+    }
+  }
+  for (const State state : {State::NoListing, State::MissingFolder, State::Fails})
     EXPECT_GT(seen[state], 0) << "the generated boards never gave state "
                               << static_cast<int>(state);
 }

@@ -161,10 +161,12 @@ class RecordingWarnings : public Warnings {
   std::vector<std::string> lines;
 };
 
-std::string warning_for(const std::string& listing_path) {
-  return "kestrune: warning: " + listing_path +
-         " has lines ending in LF without CR, which run together and are not sorted;"
-         " convert it to CR LF line ends (e.g. unix2dos) or run kestrune --lf-ends-lines";
+// The warning says how many LFs join lines and on which line the first stands.
+std::string warning_for(const std::string& listing_path, const std::string& how_many) {
+  return "kestrune: warning: " + listing_path + ": " + how_many +
+         ", so each runs together with the line after it and is not sorted; convert it to CR LF"
+         " line ends once (unix2dos, of the Debian package dos2unix) or run kestrune"
+         " --lf-ends-lines";
 }
 
 const std::string kDosListing = "ZIP.EXE  x\r\nARC.EXE  y\r\n";
@@ -207,8 +209,12 @@ BoardAfter run_board(const std::string& control_file, RunSettings settings, bool
 TEST(LoneLfWarning, OneWarningPerListingWithLoneLfAndOtherwiseTheSameRun) {
   const BoardAfter warned = run_board(kControlFile, {}, true);
   EXPECT_EQ(warned.outcome, RunOutcome::Completed);
-  EXPECT_EQ(warned.warnings, (std::vector<std::string>{warning_for("c:\\unix\\files.bbs"),
-                                                       warning_for("c:\\appended\\files.bbs")}));
+  EXPECT_EQ(
+      warned.warnings,
+      (std::vector<std::string>{
+          warning_for("c:\\unix\\files.bbs", "2 lines end in LF without CR (the first is line 1)"),
+          warning_for("c:\\appended\\files.bbs",
+                      "1 line ends in LF without CR (the first is line 3)")}));
   // The byte rules as ever: LF is data, so the lines run together.
   EXPECT_EQ(printable(warned.dos), printable("ARC.EXE  y\r\nZIP.EXE  x\r\n"));
   EXPECT_EQ(printable(warned.unix), printable(kUnixListing + "\r\n"));
@@ -241,11 +247,60 @@ TEST(LoneLfWarning, AListingWhoseLinesRunPastTheLimitWarnsAsTheRunEnds) {
   RecordingWarnings warnings;
   BoardRuntime b(board, {}, &warnings);
   EXPECT_EQ(run(b.rt), RunOutcome::EndedWithReport);
-  EXPECT_EQ(warnings.lines, std::vector<std::string>{warning_for("c:\\big\\files.bbs")});
+  EXPECT_EQ(warnings.lines,
+            std::vector<std::string>{warning_for(
+                "c:\\big\\files.bbs", "885 lines end in LF without CR (the first is line 1)")});
   EXPECT_NE(b.output.bytes().find(
                 error_report_bytes(RunError{err::kIllegalFunctionCall, at::ReaderReadLine})),
             std::string::npos);
   EXPECT_EQ(board.read("big/files.bbs"), listing) << "the area keeps its listing";
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// With keep_going, each area whose step fails gets its report where it fails and is
+// left as it was; the run goes on with the next area, and the key prompt of a run on
+// the console comes once, at the end. Without it the first failure ends the run.
+TEST(KeepGoing, EachFailingAreaIsReportedAndTheRunGoesOnToItsEnd) {
+  for (const bool keep_going : {true, false}) {
+    SCOPED_TRACE(keep_going ? "with keep_going" : "without");
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\gone\\\r\nc:\\a\\\r\nc:\\ro\\\r\nc:\\b\\\r\n");
+    board.write("a/files.bbs", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+    board.write("ro/files.bbs", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+    board.write("ro/files.bak", "OLD.ZIP  o\r\n");
+    board.set_read_only("ro/files.bak");
+    board.write("b/files.bbs", "Y.ZIP  y\r\nX.ZIP  x\r\n");
+    BoardRuntime b(board, RunSettings{.keep_going = keep_going});
+    b.rt.prompt_allowed = true;
+    const RunOutcome outcome = run(b.rt);
+    const std::string gone = error_report_bytes(RunError{err::kPathNotFound, at::RenameListing});
+    const std::string read_only =
+        error_report_bytes(RunError{err::kPathFileAccessError, at::DeleteBackup});
+    EXPECT_EQ(b.keyboard.waits(), 1) << "one key prompt, at the end";
+    EXPECT_EQ(board.read("ro/files.bbs"), "ZIP.EXE  z\r\nARC.EXE  a\r\n");
+    EXPECT_EQ(board.read("ro/files.bak"), "OLD.ZIP  o\r\n");
+    if (!keep_going) {
+      EXPECT_EQ(outcome, RunOutcome::EndedWithReport);
+      EXPECT_EQ(board.read("a/files.bbs"), "ZIP.EXE  z\r\nARC.EXE  a\r\n") << "not reached";
+      continue;
+    }
+    EXPECT_EQ(outcome, RunOutcome::AreasFailed);
+    EXPECT_EQ(board.read("a/files.bbs"), "ARC.EXE  a\r\nZIP.EXE  z\r\n");
+    EXPECT_EQ(board.read("b/files.bbs"), "X.ZIP  x\r\nY.ZIP  y\r\n");
+    const std::string& screen = b.output.bytes();
+    const std::size_t first = screen.find(gone);
+    const std::size_t sorted_a = screen.find("Sorting c:\\a\\files.bbs");
+    const std::size_t second = screen.find(read_only);
+    const std::size_t sorted_b = screen.find("Sorting c:\\b\\files.bbs");
+    EXPECT_TRUE(first < sorted_a && sorted_a < second && second < sorted_b &&
+                sorted_b < screen.find("completed"))
+        << printable(screen);
+  }
 }
 
 }  // namespace

@@ -81,6 +81,12 @@ class FaultyPlatform : public Platform {
   bool changed_since_opened(FileHandle h) override { return inner_.changed_since_opened(h); }
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return inner_.owners_kept(); }
+  SymbolicLink symbolic_link(std::string_view full_name) override {
+    return inner_.symbolic_link(full_name);
+  }
+  OwnerChange owner_change(std::string_view full_name) override {
+    return inner_.owner_change(full_name);
+  }
   void expect_slow_gathering(FileHandle h) override {
     slow_gathering_.push_back(h);
     inner_.expect_slow_gathering(h);

@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 66;
+constexpr std::size_t kCalls = 67;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -72,6 +72,7 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::duplicate_to>(c, "duplicate_to");
   hook<&SystemCalls::stat>(c, "stat");
   hook<&SystemCalls::link_stat>(c, "link_stat");
+  hook<&SystemCalls::read_link>(c, "read_link");
   hook<&SystemCalls::may_write>(c, "may_write");
   hook<&SystemCalls::access_as_user>(c, "access_as_user");
   hook<&SystemCalls::inheritance_of>(c, "inheritance_of");
