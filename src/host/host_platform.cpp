@@ -35,7 +35,7 @@ HostPlatform::HostPlatform(const std::vector<DriveFolder>& drives,
     : HostPlatform(DriveSettings{drives, working_directory, {}}, calls) {}
 
 HostPlatform::HostPlatform(DriveSettings drives, const SystemCalls& calls)
-    : calls_(calls),
+    : calls_(calls, &held_path_),
       memory_(calls),
       drives_(std::move(drives), calls),
       names_(calls_, drives_.folders()),

@@ -104,10 +104,14 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus move(const HostName& from, const HostName& to, const std::string& name);
   PlatformStatus release(FileHandle h, OpenFile& open);
   PlatformStatus name_over_the_read(FileHandle h, NewFile& file);
+  void reach_through(int fd, const std::string& folder);
   PlatformStatus settle_renames(std::string_view full_name, bool whole_folder = false);
   OpenFile* find(FileHandle h);
   bool view_cut(FileHandle h);
 
+  // The area's folder the run holds: every call of the area reaches its names through
+  // it (posix/system_calls.h). Made before the calls that read it.
+  HeldFolderPath held_path_;
   HostCalls calls_;
   HostLargeMemory memory_;
   DriveMap drives_;

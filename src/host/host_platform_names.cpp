@@ -2,6 +2,7 @@
 // names, the hold on an area's folder, and the searches of folders.
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -38,7 +39,7 @@ PlatformStatus HostPlatform::settle_renames(std::string_view full_name, bool who
   const HostName& where = resolved.value;
   while (ListingTransaction* pending =
              naming_.touching(where.key, whole_folder ? &where.folder : nullptr)) {
-    const ListingTransaction rename = *pending;
+    const ListingTransaction rename = std::move(*pending);
     naming_.abandon(rename.listing_key);
     const PlatformStatus moved =
         new_files_.move_noreplace(rename.listing_path(), rename.backup_path());
@@ -193,6 +194,7 @@ PlatformStatus HostPlatform::hold_folder(std::string_view full_name, FolderWait&
   if (fd < 0) return {};
   const auto held = [&] {
     held_folder_ = {folder, fd};
+    reach_through(fd, folder);
     names_.forget(folder);  // another run may have changed it before it was held
     return PlatformStatus{};
   };
@@ -221,8 +223,21 @@ PlatformStatus HostPlatform::hold_folder(std::string_view full_name, FolderWait&
 }
 
 void HostPlatform::let_folder_go() {
+  held_path_ = {};
   if (held_folder_.fd >= 0) calls_.close(held_folder_.fd);
   held_folder_ = {};
+}
+
+// From now on the area's calls reach the folder's names through its descriptor, where
+// /proc gives the way to it: the folder held, even once another is put under its name.
+void HostPlatform::reach_through(int fd, const std::string& folder) {
+  const std::string through = "/proc/self/fd/" + std::to_string(fd);
+  struct stat by_path {};
+  struct stat held {};
+  if (calls_.stat(through.c_str(), &by_path) == 0 && calls_.fstat(fd, &held) == 0 &&
+      by_path.st_dev == held.st_dev && by_path.st_ino == held.st_ino) {
+    held_path_ = {folder, through};
+  }
 }
 
 PlatformResult<std::vector<std::string>> HostPlatform::case_twins(std::string_view full_name) {

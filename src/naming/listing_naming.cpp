@@ -85,6 +85,16 @@ bool ListingNaming::take_lease(ListingTransaction& transaction, int fd) {
   }
 }
 
+// A process that opened the listing since the run did (a shell's `>>`, whose cat
+// writes a moment later) is waited for, a while, until it closes it: the watch, which
+// needs no lease, tells. One that holds it open longer may only read it.
+void ListingNaming::wait_for_writers(ListingTransaction& transaction) {
+  for (long waited = 0; transaction.watch.held_open() > 0 && waited < kLongestWriterWait;
+       waited += kWriterPause) {
+    calls_.pause_for(kWriterPause);
+  }
+}
+
 void ListingNaming::start_reading(ListingTransaction& transaction, int fd) {
   transaction.reading = fd;
   // Another process's open to write breaks the lease; its signal is not wanted.
@@ -95,6 +105,7 @@ void ListingNaming::start_reading(ListingTransaction& transaction, int fd) {
   transaction.lease_broken = false;
   transaction.writer_stayed = false;
   transaction.leased = take_lease(transaction, fd);
+  transaction.watch = FileWatch(calls_, fd);
   auto file = state_of(calls_, fd);
   if (file && wait_past_the_tick(calls_, *file)) file = state_of(calls_, fd);
   auto name = state_at(calls_, transaction.listing_path());
@@ -118,13 +129,14 @@ void ListingNaming::stop_reading(int fd) {
   if (ListingTransaction* transaction = read_through(fd)) {
     transaction->reading = -1;  // its lease goes with the descriptor
     transaction->leased = false;
+    transaction->watch = {};
   }
 }
 
 // Whether nothing but the file's times tells of a change: the read was not cut short,
 // no writer held the file open, and none opened it to write while the lease held.
 bool ListingNaming::intact(ListingTransaction& transaction, bool view_cut) {
-  if (view_cut || transaction.writer_stayed) return false;
+  if (view_cut || transaction.writer_stayed || transaction.watch.written()) return false;
   if (transaction.leased && calls_.get_lease(transaction.reading) != F_RDLCK) {
     calls_.set_lease(transaction.reading, F_UNLCK);  // the other process goes on at once
     transaction.leased = false;
@@ -265,6 +277,7 @@ class ListingNaming::Commit {
       calls_.set_lease(reading, F_UNLCK);
       transaction_.leased = naming_.take_lease(transaction_, reading);
     }
+    naming_.wait_for_writers(transaction_);
     if (grew_by_appending()) return keep_the_new_listing(backup_named);
     return {{}, backup_named};
   }
@@ -417,6 +430,7 @@ class ListingNaming::Commit {
 
 ListingNaming::Committed ListingNaming::commit(int fd, NewFile& file, bool view_cut) {
   ListingTransaction& transaction = open_.at(file.key);
+  wait_for_writers(transaction);
   if (!intact(transaction, view_cut) || !still_as_read(transaction)) {
     return {PlatformStatus::changed()};
   }

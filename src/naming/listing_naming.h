@@ -35,6 +35,7 @@
 #include "naming/new_files.h"
 #include "posix/file_attributes.h"
 #include "posix/file_state.h"
+#include "posix/file_watch.h"
 #include "posix/system_calls.h"
 
 namespace kestrune {
@@ -57,6 +58,7 @@ struct ListingTransaction {
   FileState file;
   bool leased = false;                   // a read lease tells of another process's opens to write
   bool lease_broken = false;             // one came
+  FileWatch watch;                       // tells of every process's opens, writes and closes of it
   bool writer_stayed = false;            // a writer held it open all the while the run waited
   std::vector<std::uint8_t> last_bytes;  // its last bytes, up to 4 KiB, as read
 
@@ -114,6 +116,7 @@ class ListingNaming {
  private:
   class Commit;
   bool take_lease(ListingTransaction& transaction, int fd);
+  void wait_for_writers(ListingTransaction& transaction);
   bool intact(ListingTransaction& transaction, bool view_cut);
   bool still_as_read(const ListingTransaction& transaction, bool bytes_only = false) const;
 

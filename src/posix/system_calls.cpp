@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/sysmacros.h>
@@ -111,6 +112,31 @@ int set_lease(int fd, int type) {
 }
 int get_lease(int fd) {
   return ::fcntl(fd, F_GETLEASE);
+}
+int watch_file(const char* path) {
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0) return -1;
+  if (::inotify_add_watch(watch, path, IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) <
+      0) {
+    ::close(watch);
+    return -1;
+  }
+  return watch;
+}
+int file_events(int watch, FileEvents* into) {
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(watch, buffer, sizeof buffer);
+    if (got < 0) return errno == EAGAIN ? 0 : -1;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_OPEN) != 0) ++into->opens;
+      if ((event->mask & IN_MODIFY) != 0) ++into->writes;
+      if ((event->mask & IN_CLOSE_WRITE) != 0) ++into->write_closes;
+      if ((event->mask & IN_CLOSE_NOWRITE) != 0) ++into->other_closes;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
 }
 int rename_noreplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
@@ -235,6 +261,8 @@ const SystemCalls& posix_system_calls() {
       .set_file_xattr = set_file_xattr,
       .set_lease = set_lease,
       .get_lease = get_lease,
+      .watch_file = watch_file,
+      .file_events = file_events,
       .descriptor_flags = descriptor_flags,
       .duplicate_to = ::dup2,
       .stat = stat_path,

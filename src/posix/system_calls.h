@@ -11,8 +11,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "posix/errno_table.h"
 
@@ -29,6 +34,14 @@ struct FolderInheritance {
   unsigned project = 0;          // the folder's project id (project quotas)
   bool default_acl = false;      // the folder gives new files an access ACL
   bool operator==(const FolderInheritance&) const = default;
+};
+
+// What a watch of a file told since it was last asked (SystemCalls::file_events).
+struct FileEvents {
+  int opens = 0;         // the file was opened, to read or to write
+  int writes = 0;        // written to, or cut
+  int write_closes = 0;  // closed where it was open to write
+  int other_closes = 0;  // closed where it was open to read only
 };
 
 struct SystemCalls {
@@ -74,6 +87,11 @@ struct SystemCalls {
   int (*set_lease)(int fd, int type);
   // fcntl(fd, F_GETLEASE): F_RDLCK while the lease holds, F_UNLCK once it is broken.
   int (*get_lease)(int fd);
+  // inotify: a descriptor that tells of the opens, writes and closes of the file (the
+  // one `path` names, a link followed) by any process from now on; -1 where none.
+  int (*watch_file)(const char* path);
+  // The events the watch told since last asked, added to `into`; -1 on failure.
+  int (*file_events)(int watch, FileEvents* into);
   // fcntl(fd, F_GETFD): the descriptor's flags; -1 when the descriptor is not open.
   int (*descriptor_flags)(int fd);
   // dup2: makes `to` a copy of `from`.
@@ -171,19 +189,51 @@ struct SystemCalls {
 // The calls of the running system.
 const SystemCalls& posix_system_calls();
 
+// The folder the run holds open while it handles an area (its lock is on it), and the
+// path that reaches it through its descriptor.
+struct HeldFolderPath {
+  std::string path;     // as the run resolved it at the start of the area
+  std::string through;  // /proc/self/fd/N: the folder held, wherever it is now
+};
+
 // The calls of a table as the host makes them: each one that a signal interrupted
 // before it was done (EINTR) is made again, here and nowhere else. A close is never
-// made again: the descriptor is gone all the same.
+// made again: the descriptor is gone all the same. A path that names the held folder
+// or a name in it is reached through the folder's descriptor, never resolved again:
+// a folder swapped for a link to another one in the meantime moves nothing elsewhere.
 class HostCalls {
   const SystemCalls* t_;
+  const HeldFolderPath* held_ = nullptr;
+
+  // The path, or where it names the held folder or a name below it, the same reached
+  // through the folder's descriptor (kept in `storage`).
+  const char* through_held_folder(const char* path, std::string& storage) const {
+    if (held_ == nullptr || held_->through.empty() || path == nullptr) return path;
+    const std::string& folder = held_->path;
+    if (std::strncmp(path, folder.c_str(), folder.size()) != 0) return path;
+    const char after = path[folder.size()];
+    if (after != '\0' && after != '/') return path;
+    storage = held_->through + (path + folder.size());
+    return storage.c_str();
+  }
+  template <class A>
+  A through_held_folder(A argument, std::string&) const {
+    return argument;
+  }
 
   // Makes the call until it is not interrupted. errno is cleared first, so that a
   // call that gives null without failing (the end of a folder) leaves it 0.
   template <class Call, class... A>
-  auto again(Call SystemCalls::*call, A... args) const {
+  auto again(Call SystemCalls::*call, A... given) const {
+    return again_with(call, std::index_sequence_for<A...>{}, given...);
+  }
+  template <class Call, std::size_t... I, class... A>
+  auto again_with(Call SystemCalls::*call, std::index_sequence<I...>, A... given) const {
+    std::array<std::string, sizeof...(A) + 1> storage;  // for each path rewritten
+    const std::tuple<A...> args{through_held_folder(given, storage[I])...};
     for (;;) {
       errno = 0;
-      const auto result = (t_->*call)(args...);
+      const auto result = std::apply([&](auto... a) { return (t_->*call)(a...); }, args);
       bool failed;
       if constexpr (std::is_pointer_v<decltype(result)>) {
         failed = result == nullptr;
@@ -195,8 +245,10 @@ class HostCalls {
   }
 
  public:
-  // Any table is taken as the host makes its calls.
-  HostCalls(const SystemCalls& table) : t_(&table) {}
+  // Any table is taken as the host makes its calls; `held`, where given, is the folder
+  // the run holds, kept current by its owner.
+  HostCalls(const SystemCalls& table, const HeldFolderPath* held = nullptr)
+      : t_(&table), held_(held) {}
   const SystemCalls& table() const { return *t_; }
 
   int open(const char* path, int flags, mode_t mode) const {
@@ -246,6 +298,10 @@ class HostCalls {
   }
   int set_lease(int fd, int type) const { return again(&SystemCalls::set_lease, fd, type); }
   int get_lease(int fd) const { return again(&SystemCalls::get_lease, fd); }
+  int watch_file(const char* path) const { return again(&SystemCalls::watch_file, path); }
+  int file_events(int watch, FileEvents* into) const {
+    return again(&SystemCalls::file_events, watch, into);
+  }
   int descriptor_flags(int fd) const { return t_->descriptor_flags(fd); }
   int duplicate_to(int from, int to) const { return again(&SystemCalls::duplicate_to, from, to); }
   int stat(const char* path, struct stat* into) const {

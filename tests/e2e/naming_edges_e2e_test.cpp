@@ -214,6 +214,9 @@ TEST(NamingEdges, AnotherUsersListingUnderUploadsKeepsItsNameAndEveryLine) {
   EXPECT_EQ(seen.missing, 0) << "files.bbs was missing at " << seen.missing << " moments";
 }
 
+// The run holds a lease on its own listing, which tells it of the writer. (On another
+// user's listing no lease can be had; tests/naming/listing_naming_test.cpp shows the
+// watch of the file waiting for a writer there.)
 TEST(NamingEdges, AShellUploadProcessorsLinesAreNeverLost) {
   TempFolder board;
   board.write("opus/kestrune.ctl", "c:\\area\\\r\n");

@@ -5,6 +5,9 @@
 // naming put there on purpose, which no test of the built program can hit at will.
 #include "naming/listing_naming.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -107,6 +110,20 @@ TEST(ListingNaming, TheNewListingTakesTheNameOnlyOverTheFileReadAndLosesNoLine) 
          g_script.before_exchange = [&board] { board.write("files.bak", "theirs"); };
        },
        true, kSorted, "theirs"},
+      {"a writer opens the listing after the run, and writes once the names changed",
+       [](const auto& board) {
+         static int writer = -1;
+         g_script.before_exchange = [&board] {
+           writer = open((board.path() / "files.bbs").c_str(), O_WRONLY | O_APPEND);
+           // No lease here: the watch of the file tells the run of the writer, which it
+           // waits for; the writer writes while the run waits.
+           g_script.at_pause = [] {
+             if (write(writer, kUpload.data(), kUpload.size()) < 0) std::abort();
+             close(writer);
+           };
+         };
+       },
+       false, kSorted + kUpload, kListing + kUpload},
       {"a writer holds the listing open all the while",
        [](const auto&) { g_script.lease_errno = EAGAIN; }, false, kListing, ""},
   };

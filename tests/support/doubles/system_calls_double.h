@@ -69,6 +69,7 @@ struct Script {
   // (0: it is made).
   std::function<int(const std::string& path)> hold_refused;
   bool instant_pauses = false;        // pause_for returns at once
+  std::function<void()> at_pause;     // what another program does as the run next pauses
   int datasync_errno = 0;             // fdatasync fails with this
   int unnamed_errno = 0;              // an open with O_TMPFILE fails with this
   int may_write_errno = 0;            // may_write answers no with this
@@ -213,6 +214,7 @@ inline int lock_exclusive(int fd) {
   return real().lock_exclusive(fd);
 }
 inline int pause_for(long nanoseconds) {
+  if (const auto meanwhile = std::exchange(g_script.at_pause, {})) meanwhile();
   return g_script.instant_pauses ? 0 : real().pause_for(nanoseconds);
 }
 inline int set_lock(int fd, struct flock* lock) {
