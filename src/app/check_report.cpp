@@ -8,6 +8,7 @@
 #include "app/wording.h"
 #include "errors/message_table.h"
 #include "listing/board_files.h"
+#include "runtime/runtime.h"
 
 namespace kestrune {
 
@@ -88,9 +89,34 @@ std::string rewrite_words(const FirstDifference& difference) {
   return "its bytes differ from a run's from " + line + " on";
 }
 
-}  // namespace
+// "add 2 entries (unlisted files) and prune 1 entry (no file)", then the order's words.
+std::string upkeep_words(const AreaCheck& area) {
+  std::vector<std::string> parts;
+  if (!area.upkeep.added.empty())
+    parts.push_back("add " + counted(area.upkeep.added.size(), "entry", "entries") +
+                    " (unlisted files)");
+  if (!area.upkeep.pruned.empty())
+    parts.push_back("prune " + counted(area.upkeep.pruned.size(), "entry", "entries") +
+                    " (no file)");
+  if (area.counts.reordered()) parts.push_back(order_words(area.counts));
+  std::string words;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    words += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return words;
+}
 
-std::string area_check_line(const AreaCheck& area, OperatorView& view) {
+// What the line of an area whose listing is read adds for the upkeep and the file list.
+std::string upkeep_notes(const AreaCheck& area, bool file_list) {
+  std::string notes;
+  if (area.upkeep.held_back != 0) {
+    notes += "; the folder holds no file, so --prune leaves " +
+             counted(area.upkeep.held_back, "entry", "entries") + " in place";
+  }
+  if (file_list) notes += "; " + counted(area.listed, "entry", "entries") + " in the file list";
+  return notes;
+}
+
+std::string area_line_without_notes(const AreaCheck& area, OperatorView& view) {
   const ListingCounts& counts = area.counts;
   std::string line = shown_prefix(area.names.prefix) + ": ";
   switch (area.state) {
@@ -98,6 +124,9 @@ std::string area_check_line(const AreaCheck& area, OperatorView& view) {
       return line + "sorted (" + counted(counts.entries, "entry", "entries") + ")";
     case AreaCheck::State::Reorder:
       return line + "would " + order_words(counts) + " (" +
+             counted(counts.entries, "entry", "entries") + " in all)";
+    case AreaCheck::State::Upkeep:
+      return line + "would " + upkeep_words(area) + " (" +
              counted(counts.entries, "entry", "entries") + " in all)";
     case AreaCheck::State::Rewrite:
       return line + "in order, but a run would rewrite it: " + rewrite_words(area.difference);
@@ -108,7 +137,8 @@ std::string area_check_line(const AreaCheck& area, OperatorView& view) {
              std::string(kLfEndsLinesOption);
     case AreaCheck::State::BackupOnly:
       return line + "backup only: a run writes files.bbs anew from files.bak" +
-             (counts.reordered() ? " and would " + order_words(counts) : std::string());
+             (counts.reordered() || area.upkeep.changed() ? " and would " + upkeep_words(area)
+                                                          : std::string());
     case AreaCheck::State::NoListing:
       return line + "no listing (neither files.bbs nor files.bak): " +
              would_fail(area.failure, &area.names, view);
@@ -132,6 +162,27 @@ std::string area_check_line(const AreaCheck& area, OperatorView& view) {
   return line;
 }
 
+}  // namespace
+
+std::string area_check_line(const AreaCheck& area, OperatorView& view, bool file_list) {
+  std::string line = area_line_without_notes(area, view);
+  switch (area.state) {
+    case AreaCheck::State::Sorted:
+    case AreaCheck::State::Reorder:
+    case AreaCheck::State::Upkeep:
+    case AreaCheck::State::Rewrite:
+    case AreaCheck::State::LoneLf:
+    case AreaCheck::State::BackupOnly:
+      return line + upkeep_notes(area, file_list);
+    case AreaCheck::State::NoListing:
+    case AreaCheck::State::MissingFolder:
+    case AreaCheck::State::Fails:
+    case AreaCheck::State::NotReached:
+      break;
+  }
+  return line;
+}
+
 std::vector<std::string> area_detail_lines(const AreaCheck& area) {
   std::vector<std::string> lines;
   if (area.disorder.line != 0) {
@@ -142,6 +193,12 @@ std::vector<std::string> area_detail_lines(const AreaCheck& area) {
     lines.push_back(area.read_path + ":" + std::to_string(area.first_moved_header_line) +
                     ": a header line after an entry, which a run moves to the top");
   }
+  for (const PrunedEntry& entry : area.upkeep.pruned) {
+    lines.push_back(area.read_path + ":" + std::to_string(entry.line) + ": " + entry.name +
+                    " would be pruned: no such file is in " + shown_prefix(area.names.prefix));
+  }
+  for (const std::string& file : area.upkeep.added)
+    lines.push_back(area.read_path + ": an entry would be added for " + file);
   return lines;
 }
 
@@ -172,6 +229,7 @@ int area_exit_code(const AreaCheck& area) {
     case AreaCheck::State::Sorted:
       return kExitCheckSorted;
     case AreaCheck::State::Reorder:
+    case AreaCheck::State::Upkeep:
     case AreaCheck::State::Rewrite:
     case AreaCheck::State::LoneLf:
     case AreaCheck::State::BackupOnly:
@@ -200,18 +258,20 @@ int check_and_report(Runtime& rt, OperatorView& view, const CheckRequest& reques
   };
   CheckOptions options;
   options.keep_bytes = request.diff;
+  options.upkeep = true;
+  const bool file_list = !rt.settings.all_files.empty();
   const BoardCheck board = check_board(
       rt, &view,
       [&](const AreaCheck& area) {
         write_held(true);
         code = std::max(code, area_exit_code(area));
         if (area.run_stops_here()) {
-          stop_line = area_check_line(area, view);
+          stop_line = area_check_line(area, view, file_list);
           return;
         }
         if (request.diff && !needs_no_run(area)) diff_out.write(area_diff(area));
         if (request.quiet && needs_no_run(area)) return;
-        lines.write(area_check_line(area, view) + "\n");
+        lines.write(area_check_line(area, view, file_list) + "\n");
         if (request.verbose) {
           for (const std::string& detail : area_detail_lines(area))
             lines.write(detail + "\n");

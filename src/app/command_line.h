@@ -61,7 +61,8 @@ std::string write_error_line(std::string_view reason);
 std::string usage_text();
 // For a refused command line, on standard error: the problem and where help is.
 std::string misuse_text(const CommandLine& line);
-// For --version: the name and version, the copyright and the licence.
-std::string version_text();
+// For --version: the name and version, what the build reads archives with (`archives`),
+// the copyright and the licence.
+std::string version_text(std::string_view archives);
 
 }  // namespace kestrune

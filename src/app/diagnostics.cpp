@@ -20,7 +20,7 @@ struct StepRange {
 };
 
 // Every address of the run falls in one range, in program order.
-constexpr std::array<StepRange, 19> kSteps{{
+constexpr std::array<StepRange, 21> kSteps{{
     {at::InstallTrap, at::BannerBoard, {"showing the banner", StepSubject::None}},
     {at::OpenControlFile, at::OpenControlFile, {"opening", StepSubject::ControlFile}},
     {at::ControlEndOfFile, at::ControlEndOfFile, {"reading", StepSubject::ControlFile}},
@@ -40,9 +40,11 @@ constexpr std::array<StepRange, 19> kSteps{{
      at::ReaderWritePassThrough,
      {"writing a header line to", StepSubject::Listing}},
     {at::ReaderStoreEntry, at::ReaderBuildKey, {"reading", StepSubject::Backup}},
+    {at::UpkeepEntries, at::UpkeepEntries, {"keeping up the entries of", StepSubject::Area}},
     {at::WriterOrder, at::WriterOrder, {"ordering the entries of", StepSubject::Backup}},
     {at::WriterSelect, at::WriterWriteEntry, {"writing", StepSubject::Listing}},
     {at::CloseAreaChannels, at::CloseAreaChannels, {"closing", StepSubject::Listing}},
+    {at::FileListOpen, at::FileListClose, {"writing the file list", StepSubject::None}},
     {at::CloseControlFile, at::CloseControlFile, {"closing", StepSubject::ControlFile}},
     {at::CompletionMove,
      at::CompletionSpacesWrite,

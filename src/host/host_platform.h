@@ -3,7 +3,8 @@
 // drives are host/drive_map, the names host/host_names, the making and naming of new
 // files naming/new_files, the listings taken away from their names while they are
 // sorted naming/listings_away, an open file's reads and writes host/host_file. The
-// services on files are in host_platform.cpp, those on names in host_platform_names.cpp.
+// services on files are in host_platform.cpp, those on names in host_platform_names.cpp,
+// those on dates in host_platform_dates.cpp.
 #pragma once
 
 #include <map>
@@ -51,6 +52,7 @@ class HostPlatform : public Platform, public HostView {
   std::size_t largest_write(FileHandle h) override;
   void expect_slow_gathering(FileHandle h) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
+  PlatformResult<DosDate> file_date(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override;
   PlatformStatus hold_for_run(FileHandle h) override;
@@ -77,6 +79,7 @@ class HostPlatform : public Platform, public HostView {
   bool is_console(StandardStream stream) override;
   LargeMemory& large_memory() override { return memory_; }
   DosVersion version() override { return {6, 22}; }
+  DosDate today() override;
 
   std::string host_path(std::string_view full_name) override { return names_.host_path(full_name); }
   DriveNote drive_note(char letter) override { return drives_.note(letter); }

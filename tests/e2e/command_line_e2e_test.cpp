@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "e2e/operator_support.h"
+#include "host/archive_descriptions.h"
 #include "support/fixtures/test_support.h"
 
 namespace kestrune {
@@ -92,7 +93,7 @@ TEST(CommandLineE2e, EachCommandLineHasItsStreamsExitCodeAndEffect) {
         EXPECT_EQ(result.stdout_bytes, usage_text());
         break;
       case Out::Version:
-        EXPECT_EQ(result.stdout_bytes, version_text());
+        EXPECT_EQ(result.stdout_bytes, version_text(archive_support()));
         EXPECT_TRUE(std::regex_search(result.stdout_bytes,
                                       std::regex("^kestrune [0-9]+\\.[0-9]+\\.[0-9]+\n")));
         break;

@@ -112,6 +112,7 @@ std::vector<State> check_against_a_run(const TempFolder& board, std::size_t area
         EXPECT_EQ(a.new_bytes, before[i]);
         break;
       case State::Reorder:
+      case State::Upkeep:
       case State::Rewrite:
       case State::LoneLf:
       case State::BackupOnly:

@@ -35,6 +35,7 @@ enum class PlatformCall : std::uint8_t {
   FindNext,
   CurrentDirectory,
   Attributes,
+  FileDate,
   kCount,
 };
 
@@ -67,6 +68,7 @@ class FaultyPlatform : public Platform {
   PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle h) override;
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
+  PlatformResult<DosDate> file_date(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override;
   PlatformStatus hold_for_run(FileHandle h) override;
@@ -96,6 +98,7 @@ class FaultyPlatform : public Platform {
   PlatformResult<std::string> current_directory(char drive) override;
   bool is_console(StandardStream stream) override { return inner_.is_console(stream); }
   DosVersion version() override { return version_ ? *version_ : inner_.version(); }
+  DosDate today() override { return inner_.today(); }
   std::size_t largest_write(FileHandle) override { return largest_write_; }
 
  private:
