@@ -4,7 +4,8 @@
 // files naming/new_files, the listings taken away from their names while they are
 // sorted naming/listings_away, an open file's reads and writes host/host_file. The
 // services on files are in host_platform.cpp, those on names in host_platform_names.cpp,
-// those on dates in host_platform_dates.cpp.
+// those the listing upkeep adds (dates, a fresh look at a folder) in
+// host_platform_uploads.cpp.
 #pragma once
 
 #include <map>
@@ -67,6 +68,7 @@ class HostPlatform : public Platform, public HostView {
   bool changed_since_opened(FileHandle h) override;
   PlatformStatus hold_folder(std::string_view full_name) override;
   void let_folder_go() override;
+  void look_afresh(std::string_view full_name) override;
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;

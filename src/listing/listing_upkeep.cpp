@@ -83,6 +83,8 @@ ListingUpkeep keep_up_listing(Runtime& rt, const AreaNames& names, EntryTable& t
   const RunSettings& settings = rt.settings;
   if (!settings.keeps_up_listings()) return upkeep;
   Platform& platform = rt.platform;
+  // What the folder holds now: an upload whose line was read has its file there.
+  platform.look_afresh(make_full_path(platform, names.prefix + "*.*").text);
   std::set<std::string> unlisted = area_files(platform, names.prefix);
   const std::set<std::string> present = unlisted;
   std::vector<bool> gone(table.count(), false);

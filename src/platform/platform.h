@@ -242,6 +242,9 @@ class Platform {
   virtual PlatformStatus hold_folder(std::string_view) { return {}; }
   /// Lets the folder held by hold_folder go.
   virtual void let_folder_go() {}
+  /// The folder of the name is read anew at its next look-up or search, for what
+  /// other programs added to it or took from it since it was last read.
+  virtual void look_afresh(std::string_view /*full_name*/) {}
   /// The names of the host files that the name could mean, where more than one differ
   /// only in letter case (which DOS never had); empty where it means one file or none.
   virtual PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) = 0;

@@ -1,5 +1,6 @@
-// HostPlatform's services on dates: a file's date and today's, as DOS keeps them, in
-// the host's local time.
+// HostPlatform's services for the listing upkeep: a file's date and today's, as DOS
+// keeps them, in the host's local time; and a folder read anew, for the uploads that
+// arrived since it was first read.
 #include <sys/stat.h>
 #include <time.h>
 
@@ -23,6 +24,13 @@ PlatformResult<DosDate> HostPlatform::file_date(FileHandle h) {
   struct stat st {};
   if (calls_.fstat(h, &st) != 0) return {{}, errno_status()};
   return {local_date(calls_, st.st_mtim.tv_sec), {}};
+}
+
+void HostPlatform::look_afresh(std::string_view full_name) {
+  const std::size_t last = full_name.find_last_of("\\/");
+  const auto resolved =
+      names_.resolve(full_name.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  if (resolved.ok()) names_.forget(resolved.value.folder);
 }
 
 DosDate HostPlatform::today() {
