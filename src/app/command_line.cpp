@@ -233,6 +233,14 @@ Options:
                        report there; with --check, list only areas not sorted;
                        with --audit, only the findings
       --verbose        a line per area and a summary on standard error
+      --add-unlisted   add an entry for each file of an area's folder that no
+                       entry names, described by its FILE_ID.DIZ
+      --prune          leave out the entries whose file is not in the folder
+                       (none where the folder holds no file at all)
+      --all-files=FILE after the last area, write one list of every area's
+                       files to FILE, a name on the board (c:\bbs\allfiles.txt)
+      --new-files=DAYS with --all-files, list only the entries whose file is
+                       at most DAYS days old
       --help           display this help and exit
       --version        output version information and exit
 
@@ -261,6 +269,8 @@ Examples:
   kestrune --diff > tonight.diff     (then, in an area: patch --binary
                                       files.bbs < one-area.diff)
   kestrune --audit --quiet           the entries callers cannot download
+  kestrune --add-unlisted --prune --all-files='c:\bbs\allfiles.txt' --quiet
+                                     a sysop's nightly run, uploads and all
 A pipe closed by its reader is no write error.
 
 Documentation: man kestrune, and share/doc/kestrune under the installation

@@ -260,6 +260,7 @@ TEST(CommandLine, TheHelpFitsTheScreenNamesEveryOptionAndEndsWithWhereToReport) 
   for (std::string_view part :
        {"Usage: kestrune [OPTION]...", "--help", "--version", "--exit-status", "--lf-ends-lines",
         "--check", "--diff", "--audit", "-C, --board=DIR", "--drive=X=DIR", "--quiet", "--verbose",
+        "--add-unlisted", "--prune", "--all-files=FILE", "--new-files=DAYS",
         "standard error", "KESTRUNE_DRIVE_C", "c:\\opus\\kestrune.ctl", "opus/kestrune.ctl",
         "man kestrune", "/usr/share/doc/kestrune"}) {
     SCOPED_TRACE(part);
