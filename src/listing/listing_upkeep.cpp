@@ -98,7 +98,8 @@ ListingUpkeep keep_up_listing(Runtime& rt, const AreaNames& names, EntryTable& t
       continue;
     }
     gone[i] = true;
-    const std::size_t line = positions != nullptr ? positions->entry_lines[i] : 0;
+    const bool counted = positions != nullptr && i < positions->entry_lines.size();
+    const std::size_t line = counted ? positions->entry_lines[i] : 0;
     missing.push_back({std::string(name), line});
   }
   // The layout of the listing as it was read, before anything is left out.

@@ -258,8 +258,10 @@ class RunDriver {
       warn_of_lone_lf();
     });
     if (rt_.settings.keeps_up_listings()) {
-      step(at::UpkeepEntries,
-           [&] { upkeep_ = keep_up_listing(rt_, names_, entries_, &positions_); });
+      step(at::UpkeepEntries, [&] {
+        upkeep_ =
+            keep_up_listing(rt_, names_, entries_, rt_.settings.prune ? &positions_ : nullptr);
+      });
     }
     step(at::WriterOrder, [&] {
       order_and_write(rt_, entries_, kListingChannel);

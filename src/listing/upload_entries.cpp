@@ -105,7 +105,8 @@ std::string read_whole(Platform& platform, FileHandle file, std::uint64_t& size)
 }  // namespace
 
 ListingLayout layout_of(const EntryTable& table) {
-  std::map<std::size_t, std::size_t> size_starts, size_ends, dates, descriptions, plain, indents;
+  std::map<std::size_t, std::size_t> size_starts, size_ends, dates, descriptions, plain, gaps,
+      indents;
   std::size_t named = 0;
   std::size_t with_columns = 0;
   for (std::size_t i = 0; i < table.count(); ++i) {
@@ -130,6 +131,7 @@ ListingLayout layout_of(const EntryTable& table) {
     } else if (const std::size_t start = skip_spaces(line, name_end);
                start > name_end && start < line.size()) {
       ++plain[start];
+      ++gaps[start - name_end];
     }
   }
   ListingLayout layout;
@@ -143,6 +145,11 @@ ListingLayout layout_of(const EntryTable& table) {
     layout.description_column = most_common(descriptions, layout.date_column + 10);
   } else {
     layout.description_column = most_common(plain, 0);
+    const std::size_t gap = most_common(gaps, 0);
+    if (count_of(gaps, gap) > count_of(plain, layout.description_column)) {
+      layout.description_gap = gap;
+      layout.description_column = 0;
+    }
   }
   const std::size_t own = std::max(layout.description_column, kContinuationIndent);
   layout.continuation_indent = std::max(most_common(indents, own), kContinuationIndent);
@@ -195,7 +202,8 @@ std::string upload_entry_text(const ListingLayout& layout, const Upload& upload)
     text += dos_date_text(upload.date);
     pad_to(text, std::max(layout.description_column, text.size() + 2));
   } else {
-    pad_to(text, std::max(layout.description_column, text.size() + 1));
+    const std::size_t gap = std::max<std::size_t>(layout.description_gap, 1);
+    pad_to(text, std::max(layout.description_column, text.size() + gap));
   }
   text += description.front();
   for (std::size_t i = 1; i < description.size(); ++i) {

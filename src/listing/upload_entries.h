@@ -31,6 +31,9 @@ struct ListingLayout {
   std::size_t date_column = 0;  // columns: where the date begins
   std::size_t description_column = 0;    // where the description begins; 0: after one space
   std::size_t continuation_indent = 13;  // spaces before a continuation line
+  // Without columns, where most entries keep the same spaces after the name rather
+  // than a column for the description: that many spaces; 0 otherwise.
+  std::size_t description_gap = 0;
   bool operator==(const ListingLayout&) const = default;
 };
 

@@ -240,6 +240,20 @@ TEST(UpkeepE2eAnyBuild, PruneLeavesOutTheEntriesWhoseFileIsGoneAndNamesEach) {
             "moved?)\n");
 }
 
+TEST(UpkeepE2eAnyBuild, AddUnlistedAloneKeepsTheEntriesWithoutTheirFile) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  board.write("area/files.bbs", "GONE.ZIP  g\r\n" + std::string(13, ' ') + "more\r\nA.ZIP  a\r\n");
+  board.write("area/A.ZIP", "a");
+  board.write("area/NEW.TXT", "new");
+  const auto run = test::run_on_board(board, "--add-unlisted");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(board.read("area/files.bbs"), "A.ZIP  a\r\nGONE.ZIP  g\r\n" + std::string(13, ' ') +
+                                              "more\r\nNEW.TXT  " +
+                                              std::string(kPlaceholderDescription) + "\r\n");
+  EXPECT_EQ(run.stderr_bytes, "kestrune: c:\\area\\files.bbs: NEW.TXT added: no entry named it\n");
+}
+
 TEST(UpkeepE2eAnyBuild, TheFileListHoldsEveryAreaAndWithNewFilesOnlyTheNewEntries) {
   TempFolder board;
   board.write("opus/kestrune.ctl", "c:\\one\\\r\nc:\\none\\\r\nc:\\two\\\r\n");
