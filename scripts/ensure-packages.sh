@@ -3,17 +3,19 @@
 # Usage: ensure-packages.sh demo|test
 set -euo pipefail
 
-need=(cmake ninja-build g++)
+# libarchive reads the descriptions inside uploaded archives (FILE_ID.DIZ).
+need=(cmake ninja-build g++ libarchive-dev)
 # The tests (clang and its runtime for the fuzz targets, Google Benchmark for the
 # benchmarks' smoke run); the package check (dpkg-shlibdeps and file for the library
 # dependencies, binutils' readelf for the hardening, lintian to review the package,
 # groff, man and mandoc to check the manual page); fusefat and dosfstools for a board on
 # FAT through FUSE, where the machine lets a test mount one, bindfs and unionfs-fuse
 # for two more FUSE file systems, strace to widen a window at one system call; patch
-# to apply what --diff writes.
+# to apply what --diff writes; libarchive-tools' bsdtar to make the archives of the
+# upload tests.
 if [ "${1:-test}" = test ]; then
   need+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev dpkg-dev file binutils lintian
-    groff-base man-db mandoc fusefat dosfstools patch bindfs unionfs-fuse strace)
+    groff-base man-db mandoc fusefat dosfstools patch bindfs unionfs-fuse strace libarchive-tools)
 fi
 
 missing=()

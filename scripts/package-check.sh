@@ -39,6 +39,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 [[ $depends == *libc6* && $depends == *libstdc++6* ]] ||
   fail "Depends lacks libc6 or libstdc++6, the computed dependencies are missing: '$depends'"
+# libarchive, which reads the descriptions in uploads, unless the build goes without.
+if ! "$build/kestrune" --version | grep -q '^Built without archive support'; then
+  [[ $depends == *libarchive* ]] || fail "Depends lacks libarchive, which the program links: '$depends'"
+fi
 
 if command -v lintian >/dev/null; then
   # lintian warns when run as root; that line is no verdict on the package.

@@ -1,4 +1,5 @@
 // kestrune: sorts the file listings of a bulletin board's file areas.
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "console/stream_console.h"
 #include "console/terminal_renderer.h"
 #include "errors/error_report.h"
+#include "host/archive_descriptions.h"
 #include "host/drive_map.h"
 #include "host/host_platform.h"
 #include "listing/run_driver.h"
@@ -56,6 +58,8 @@ int check_on_host(const CommandLine& line, const kestrune::SystemCalls& system,
   StreamConsole console(no_screen);
   TerminalKeyboard keyboard(kStandardInput, system);
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
+  const std::unique_ptr<ArchiveReader> archives = make_archive_reader(system);
+  rt.archives = archives.get();
   if (line.action == CommandLine::Action::Audit) {
     return audit_and_report(rt, view, line.quiet, line.verbose, standard_output);
   }
@@ -142,6 +146,8 @@ int run_on_host(CommandLine line, const kestrune::SystemCalls& system) {
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
   const StopSignals& stop = *stop_signals;
   rt.stop = &stop;
+  const std::unique_ptr<ArchiveReader> archives = make_archive_reader(system);
+  rt.archives = archives.get();
   const RunOutcome outcome = run(rt, &view);
   view.summarize(outcome == RunOutcome::EndedWithReport);
   if (outcome != RunOutcome::Stopped && stop.signal_number() != 0) {
@@ -168,7 +174,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::ShowHelp:
       return show(line, system, usage_text());
     case CommandLine::Action::ShowVersion:
-      return show(line, system, version_text());
+      return show(line, system, version_text(archive_support()));
     case CommandLine::Action::Misuse:
       DescriptorStream(kStandardError, system).write(misuse_text(line));
       return kExitMisuse;

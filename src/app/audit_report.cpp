@@ -11,6 +11,36 @@
 
 namespace kestrune {
 
+namespace {
+
+// What --add-unlisted or --prune, where the run is asked for them, does about a
+// finding, in words added to its line, and whether that settles it.
+struct Settling {
+  std::string words;
+  bool settles = false;
+};
+
+Settling settling(const AuditFinding& finding, const FolderAudit& audit,
+                  const RunSettings& settings) {
+  const bool file_gone = finding.kind == AuditFinding::Kind::NoSuchFile ||
+                         (finding.kind == AuditFinding::Kind::ListedAgain && !finding.file_there);
+  if (finding.kind == AuditFinding::Kind::NotListed && settings.add_unlisted)
+    return {"; --add-unlisted adds an entry for it", true};
+  if (file_gone && settings.prune) {
+    if (audit.files == 0) return {"; --prune keeps it: the folder holds no file at all", false};
+    return {"; --prune leaves it out", true};
+  }
+  return {};
+}
+
+// "--add-unlisted and --prune", as many as were given.
+std::string upkeep_options(const RunSettings& settings) {
+  if (settings.add_unlisted && settings.prune) return "--add-unlisted and --prune";
+  return settings.add_unlisted ? "--add-unlisted" : "--prune";
+}
+
+}  // namespace
+
 std::string audit_finding_line(const AreaCheck& area, const AuditFinding& finding) {
   const std::string prefix = shown_prefix(area.names.prefix);
   const std::string at = area.read_path + ":" + std::to_string(finding.line) + ": ";
@@ -87,6 +117,7 @@ int audit_and_report(Runtime& rt, OperatorView& view, bool quiet, bool verbose, 
   // The board's total, for its last line.
   FindingCounts total;
   std::size_t areas = 0, clean = 0, unread = 0, lf_only = 0, entries = 0;
+  const RunSettings& settings = rt.settings;
   const BoardCheck board = check_board(
       rt, &view,
       [&](const AreaCheck& area) {
@@ -121,9 +152,19 @@ int audit_and_report(Runtime& rt, OperatorView& view, bool quiet, bool verbose, 
         if (!audit.findings.empty()) code = std::max(code, kExitCheckWork);
         if (audit.findings.empty()) ++clean;
         total.add(audit);
-        for (const AuditFinding& finding : audit.findings)
-          out.write(audit_finding_line(area, finding) + "\n");
-        if (!quiet) out.write(audit_summary_line(area, audit, verbose) + "\n");
+        std::size_t settled = 0;
+        for (const AuditFinding& finding : audit.findings) {
+          const Settling settles = settling(finding, audit, settings);
+          settled += settles.settles ? 1 : 0;
+          out.write(audit_finding_line(area, finding) + settles.words + "\n");
+        }
+        if (quiet) return;
+        std::string summary = audit_summary_line(area, audit, verbose);
+        if (settings.keeps_up_listings() && !audit.findings.empty()) {
+          summary += "; " + upkeep_options(settings) + " would settle " + std::to_string(settled) +
+                     " of them";
+        }
+        out.write(summary + "\n");
       },
       options);
   if (board.state != BoardCheck::State::Read) {

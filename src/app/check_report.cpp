@@ -116,6 +116,33 @@ std::string notes_on_the_listing(const AreaCheck& area, OperatorView& view) {
   return notes;
 }
 
+// "add 2 entries (unlisted files) and prune 1 entry (no file)", then the order's words.
+std::string upkeep_words(const AreaCheck& area) {
+  std::vector<std::string> parts;
+  if (!area.upkeep.added.empty())
+    parts.push_back("add " + counted(area.upkeep.added.size(), "entry", "entries") +
+                    " (unlisted files)");
+  if (!area.upkeep.pruned.empty())
+    parts.push_back("prune " + counted(area.upkeep.pruned.size(), "entry", "entries") +
+                    " (no file)");
+  if (area.counts.reordered()) parts.push_back(order_words(area.counts));
+  std::string words;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    words += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return words;
+}
+
+// What the line of an area whose listing is read adds for the upkeep and the file list.
+std::string upkeep_notes(const AreaCheck& area, bool file_list) {
+  std::string notes;
+  if (area.upkeep.held_back != 0) {
+    notes += "; the folder holds no file, so --prune leaves " +
+             counted(area.upkeep.held_back, "entry", "entries") + " in place";
+  }
+  if (file_list) notes += "; " + counted(area.listed, "entry", "entries") + " in the file list";
+  return notes;
+}
+
 // The area's line without the notes on its listing.
 std::string area_state_line(const AreaCheck& area, OperatorView& view) {
   const ListingCounts& counts = area.counts;
@@ -126,6 +153,9 @@ std::string area_state_line(const AreaCheck& area, OperatorView& view) {
     case AreaCheck::State::Reorder:
       return line + "would " + order_words(counts) + " (" +
              counted(counts.entries, "entry", "entries") + " in all)";
+    case AreaCheck::State::Upkeep:
+      return line + "would " + upkeep_words(area) + " (" +
+             counted(counts.entries, "entry", "entries") + " in all)";
     case AreaCheck::State::Rewrite:
       return line + "in order, but a run would rewrite it: " + rewrite_words(area.difference);
     case AreaCheck::State::LoneLf:
@@ -134,7 +164,8 @@ std::string area_state_line(const AreaCheck& area, OperatorView& view) {
              (area.bytes_unchanged ? " (nor change a byte)" : "") + "; " + lone_lf_remedy();
     case AreaCheck::State::BackupOnly:
       return line + "backup only: a run writes files.bbs anew from files.bak" +
-             (counts.reordered() ? " and would " + order_words(counts) : std::string());
+             (counts.reordered() || area.upkeep.changed() ? " and would " + upkeep_words(area)
+                                                          : std::string());
     case AreaCheck::State::NoListing:
       return line + "no listing (neither files.bbs nor files.bak): " +
              would_fail(area.failure, &area.names, view);
@@ -160,8 +191,23 @@ std::string area_state_line(const AreaCheck& area, OperatorView& view) {
 
 }  // namespace
 
-std::string area_check_line(const AreaCheck& area, OperatorView& view) {
-  return area_state_line(area, view) + notes_on_the_listing(area, view);
+std::string area_check_line(const AreaCheck& area, OperatorView& view, bool file_list) {
+  const std::string line = area_state_line(area, view) + notes_on_the_listing(area, view);
+  switch (area.state) {
+    case AreaCheck::State::Sorted:
+    case AreaCheck::State::Reorder:
+    case AreaCheck::State::Upkeep:
+    case AreaCheck::State::Rewrite:
+    case AreaCheck::State::LoneLf:
+    case AreaCheck::State::BackupOnly:
+      return line + upkeep_notes(area, file_list);
+    case AreaCheck::State::NoListing:
+    case AreaCheck::State::MissingFolder:
+    case AreaCheck::State::Fails:
+    case AreaCheck::State::NotReached:
+      break;
+  }
+  return line;
 }
 
 std::vector<std::string> area_detail_lines(const AreaCheck& area) {
@@ -174,6 +220,12 @@ std::vector<std::string> area_detail_lines(const AreaCheck& area) {
     lines.push_back(area.read_path + ":" + std::to_string(area.first_moved_header_line) +
                     ": a header line after an entry, which a run moves to the top");
   }
+  for (const PrunedEntry& entry : area.upkeep.pruned) {
+    lines.push_back(area.read_path + ":" + std::to_string(entry.line) + ": " + entry.name +
+                    " would be pruned: no such file is in " + shown_prefix(area.names.prefix));
+  }
+  for (const std::string& file : area.upkeep.added)
+    lines.push_back(area.read_path + ": an entry would be added for " + file);
   return lines;
 }
 
@@ -223,6 +275,7 @@ int area_exit_code(const AreaCheck& area) {
     case AreaCheck::State::LoneLf:
       return area.bytes_unchanged ? kExitCheckSorted : kExitCheckWork;
     case AreaCheck::State::Reorder:
+    case AreaCheck::State::Upkeep:
     case AreaCheck::State::Rewrite:
     case AreaCheck::State::BackupOnly:
       return kExitCheckWork;
@@ -276,6 +329,8 @@ int check_and_report(Runtime& rt, OperatorView& view, const CheckRequest& reques
   CheckOptions options;
   options.keep_bytes = request.diff;
   options.every_area = true;  // each area on its own, as a run with -k meets it
+  options.upkeep = true;
+  const bool file_list = !rt.settings.all_files.empty();
   const BoardCheck board = check_board(
       rt, &view,
       [&](const AreaCheck& area) {
@@ -283,7 +338,7 @@ int check_and_report(Runtime& rt, OperatorView& view, const CheckRequest& reques
         const bool not_reached = stopped && !keep_going;
         count_in(tally, area, not_reached);
         code = std::max(code, area_exit_code(area));
-        std::string line = area_check_line(area, view);
+        std::string line = area_check_line(area, view, file_list);
         if (not_reached) line += "; a run without -k would not reach it";
         if (area.run_stops_here()) {
           if (!keep_going && !stopped) {

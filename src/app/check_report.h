@@ -14,8 +14,9 @@ namespace kestrune {
 
 struct Runtime;
 
-// "c:\bbs\games\: would reorder 5 entries", with the host path where it helps.
-std::string area_check_line(const AreaCheck& area, OperatorView& view);
+// "c:\bbs\games\: would reorder 5 entries", with the host path where it helps; with
+// `file_list` (--all-files), how many entries the file list takes.
+std::string area_check_line(const AreaCheck& area, OperatorView& view, bool file_list = false);
 // With --verbose, after the area's line: where its listing first stands out of order,
 // as `sort -c` says it ("c:\bbs\games\files.bbs:5: ZETA.ZIP before ALPHA.ZIP").
 std::vector<std::string> area_detail_lines(const AreaCheck& area);

@@ -1,9 +1,11 @@
 #include "app/command_line.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "app/option_parser.h"
+#include "listing/file_list.h"
 
 namespace kestrune {
 
@@ -20,6 +22,12 @@ constexpr std::string_view kVerboseOption = "--verbose";
 constexpr std::string_view kBoardOption = "--board";
 constexpr std::string_view kDriveOption = "--drive";
 constexpr std::string_view kKeepGoingOption = "--keep-going";
+constexpr std::string_view kAddUnlistedOption = "--add-unlisted";
+constexpr std::string_view kPruneOption = "--prune";
+constexpr std::string_view kAllFilesOption = "--all-files";
+constexpr std::string_view kNewFilesOption = "--new-files";
+// The most days --new-files takes: a century.
+constexpr int kMostNewFilesDays = 36'500;
 
 constexpr std::array kOptions = {
     OptionDefinition{kAuditOption},
@@ -34,6 +42,10 @@ constexpr std::array kOptions = {
     OptionDefinition{kVerboseOption, 'v'},
     OptionDefinition{kHelpOption, 'h'},
     OptionDefinition{kVersionOption, 'V'},
+    OptionDefinition{kAddUnlistedOption},
+    OptionDefinition{kPruneOption},
+    OptionDefinition{kAllFilesOption, '\0', true},
+    OptionDefinition{kNewFilesOption, '\0', true},
 };
 
 CommandLine refused(std::string problem) {
@@ -73,6 +85,42 @@ std::string take_drive(const GivenOption& option, std::vector<DriveOption>& driv
   return {};
 }
 
+// An option of the listing upkeep into the settings: the problem with its value, or
+// empty; nothing for an option that is no upkeep option.
+std::optional<std::string> take_upkeep_option(const GivenOption& option, RunSettings& settings) {
+  const std::string_view name = option.definition->long_name;
+  if (name == kAddUnlistedOption) {
+    settings.add_unlisted = true;
+  } else if (name == kPruneOption) {
+    settings.prune = true;
+  } else if (name == kAllFilesOption) {
+    if (option.value.empty()) {
+      return invalid_argument(option.value, name,
+                              "give a file on the board, such as "
+                              "c:\\bbs\\allfiles.txt");
+    }
+    if (!may_be_file_list(option.value)) {
+      return invalid_argument(option.value, name,
+                              "the file list would replace a listing or the control file; "
+                              "name another file");
+    }
+    settings.all_files = std::string(option.value);
+  } else if (name == kNewFilesOption) {
+    int days = 0;
+    const bool digits = !option.value.empty() && option.value.size() <= 5 &&
+                        option.value.find_first_not_of("0123456789") == std::string_view::npos;
+    for (const char c : option.value)
+      days = digits ? days * 10 + (c - '0') : days;
+    if (!digits || days > kMostNewFilesDays) {
+      return invalid_argument(option.value, name, "give a number of days from 0 to 36500");
+    }
+    settings.new_files_days = days;
+  } else {
+    return std::nullopt;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
@@ -106,6 +154,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       line.quiet = true;
     } else if (name == kVerboseOption) {
       line.verbose = true;
+    } else if (auto upkeep_problem = take_upkeep_option(option, line.settings)) {
+      if (!upkeep_problem->empty()) return refused(std::move(*upkeep_problem));
     } else if (std::string problem = take_drive(option, line.drives); !problem.empty()) {
       return refused(std::move(problem));
     }
@@ -113,6 +163,10 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   for (const std::string_view operand : parsed.operands) {
     if (operand.empty()) return refused("an empty operand names no area");
     line.areas.emplace_back(operand);
+  }
+  if (line.settings.new_files_days >= 0 && line.settings.all_files.empty()) {
+    return refused(
+        "--new-files goes with --all-files, whose file list it makes a list of new files");
   }
   if (help) {
     line.action = CommandLine::Action::ShowHelp;
@@ -192,6 +246,14 @@ Options:
                        with --audit, only the findings
   -v, --verbose        a dated line, a line per area and the board's total on
                        standard error
+      --add-unlisted   add an entry for each file of an area's folder that no
+                       entry names, described by its FILE_ID.DIZ
+      --prune          leave out the entries whose file is not in the folder
+                       (none where the folder holds no file at all)
+      --all-files=FILE after the last area, write one list of every area's
+                       files to FILE, a name on the board (c:\bbs\allfiles.txt)
+      --new-files=DAYS with --all-files, list only the entries whose file is
+                       at most DAYS days old
   -h, --help           display this help and exit
   -V, --version        output version information and exit
 
@@ -222,6 +284,8 @@ Examples:
                                       patch -p1 --binary < tonight.diff)
   kestrune --check 'c:\bbs\games\'  one area only
   kestrune --audit --quiet           the entries callers cannot download
+  kestrune --add-unlisted --prune --all-files='c:\bbs\allfiles.txt' --quiet
+                                     a sysop's nightly run, uploads and all
 A pipe closed by its reader is no write error.
 
 Documentation: man kestrune, and share/doc/kestrune under the installation
@@ -234,8 +298,8 @@ std::string misuse_text(const CommandLine& line) {
   return text.append(line.problem).append("\nTry 'kestrune --help' for more information.\n");
 }
 
-std::string version_text() {
-  return "kestrune " KESTRUNE_VERSION R"(
+std::string version_text(std::string_view archives) {
+  return "kestrune " KESTRUNE_VERSION "\n" + std::string(archives) + R"(
 Copyright (C) 2026 the kestrune developers
 License MIT: the MIT License <https://opensource.org/licenses/MIT>.
 This is free software: you are free to change and redistribute it.

@@ -36,10 +36,10 @@ struct CommandLine {
   enum class Action : std::uint8_t { Run, Check, Audit, ShowHelp, ShowVersion, Misuse };
   Action action = Action::Run;
   RunSettings settings;
-  bool exit_status = false;         // a run that ends with a report exits with kExitAfterReport
-  bool quiet = false;               // redirected standard output gets the report only
-  bool verbose = false;             // a line per area, and a summary, on standard error
-  bool diff = false;                // Check: the changes a run would make, as a unified diff
+  bool exit_status = false;  // a run that ends with a report exits with kExitAfterReport
+  bool quiet = false;        // redirected standard output gets the report only
+  bool verbose = false;      // a line per area, and a summary, on standard error
+  bool diff = false;         // Check: the changes a run would make, as a unified diff
   // The areas named as operands (a prefix as the control file holds it, or a host
   // folder); none: every area of the control file.
   std::vector<std::string> areas;
@@ -65,7 +65,8 @@ std::string write_error_line(std::string_view reason);
 std::string usage_text();
 // For a refused command line, on standard error: the problem and where help is.
 std::string misuse_text(const CommandLine& line);
-// For --version: the name and version, the copyright and the licence.
-std::string version_text();
+// For --version: the name and version, what the build reads archives with (`archives`),
+// the copyright and the licence.
+std::string version_text(std::string_view archives);
 
 }  // namespace kestrune

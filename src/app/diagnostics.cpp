@@ -20,7 +20,7 @@ struct StepRange {
 };
 
 // Every address of the run falls in one range, in program order.
-constexpr std::array<StepRange, 19> kSteps{{
+constexpr std::array<StepRange, 21> kSteps{{
     {at::InstallTrap, at::BannerBoard, {"showing the banner", StepSubject::None}},
     {at::OpenControlFile, at::OpenControlFile, {"opening", StepSubject::ControlFile}},
     {at::ControlEndOfFile, at::ControlEndOfFile, {"reading", StepSubject::ControlFile}},
@@ -40,9 +40,11 @@ constexpr std::array<StepRange, 19> kSteps{{
      at::ReaderWritePassThrough,
      {"writing a header line to", StepSubject::Listing}},
     {at::ReaderStoreEntry, at::ReaderBuildKey, {"reading", StepSubject::Backup}},
+    {at::UpkeepEntries, at::UpkeepEntries, {"keeping up the entries of", StepSubject::Area}},
     {at::WriterOrder, at::WriterOrder, {"ordering the entries of", StepSubject::Backup}},
     {at::WriterSelect, at::WriterWriteEntry, {"writing", StepSubject::Listing}},
     {at::CloseAreaChannels, at::CloseAreaChannels, {"closing", StepSubject::Listing}},
+    {at::FileListOpen, at::FileListClose, {"writing the file list", StepSubject::None}},
     {at::CloseControlFile, at::CloseControlFile, {"closing", StepSubject::ControlFile}},
     {at::CompletionMove,
      at::CompletionSpacesWrite,
@@ -258,8 +260,18 @@ std::string diagnostic_line(const RunError& error, const AreaNames* area, bool e
       words.subject == StepSubject::Area ? "" : std::string_view(name);
   const NameOnHost on_host = looked_up.empty() ? NameOnHost{} : lookup(looked_up);
   if (!on_host.host_path.empty()) line += " (host " + on_host.host_path + ")";
-  line += ": " + (explained ? std::string("the line above says why, and what to do")
-                            : what_to_do(error, area, facts));
+  // The file list comes after every area: its failure names what --all-files gave.
+  const bool file_list = error.address >= at::FileListOpen && error.address <= at::FileListClose;
+  line += ": ";
+  if (explained) {
+    line += "the line above says why, and what to do";
+  } else if (file_list) {
+    line +=
+        "every area is sorted, but the file list is not written: the file that "
+        "--all-files names needs a folder that exists and that the run may write to";
+  } else {
+    line += what_to_do(error, area, facts);
+  }
   // A failure to find a name may come from the drive it is on: say how that is set.
   // A drive mapped wrongly is always worth a word; drive C as the working directory
   // only where a name was not found.

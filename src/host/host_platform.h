@@ -3,7 +3,9 @@
 // drives are host/drive_map, the names host/host_names, the making and naming of new
 // files naming/new_files, the transaction by which a new listing takes the name of the
 // one read naming/listing_naming, an open file's reads and writes host/host_file. The
-// services on files are in host_platform.cpp, those on names in host_platform_names.cpp.
+// services on files are in host_platform.cpp, those on names in host_platform_names.cpp,
+// those the listing upkeep adds (dates, a fresh look at a folder) in
+// host_platform_uploads.cpp.
 #pragma once
 
 #include <map>
@@ -51,6 +53,7 @@ class HostPlatform : public Platform, public HostView {
   std::size_t largest_write(FileHandle h) override;
   void expect_slow_gathering(FileHandle h) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
+  PlatformResult<DosDate> file_date(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override;
   PlatformStatus hold_for_run(FileHandle h) override;
@@ -67,6 +70,7 @@ class HostPlatform : public Platform, public HostView {
   bool changed_since_opened(FileHandle h) override;
   PlatformStatus hold_folder(std::string_view full_name, FolderWait& wait) override;
   void let_folder_go() override;
+  void look_afresh(std::string_view full_name) override;
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;
@@ -79,6 +83,7 @@ class HostPlatform : public Platform, public HostView {
   bool is_console(StandardStream stream) override;
   LargeMemory& large_memory() override { return memory_; }
   DosVersion version() override { return {6, 22}; }
+  DosDate today() override;
 
   std::string host_path(std::string_view full_name) override { return names_.host_path(full_name); }
   DriveNote drive_note(char letter) override { return drives_.note(letter); }
@@ -105,7 +110,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus release(FileHandle h, OpenFile& open);
   PlatformStatus name_over_the_read(FileHandle h, NewFile& file);
   void reach_through(int fd, const std::string& folder);
-  PlatformStatus settle_renames(std::string_view full_name, bool whole_folder = false);
+  PlatformStatus settle_renames(std::string_view full_name);
   OpenFile* find(FileHandle h);
   bool view_cut(FileHandle h);
 

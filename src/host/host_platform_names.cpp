@@ -29,16 +29,15 @@ constexpr long kLongestFolderWait = 300L * 1'000'000'000;  // five minutes
 }  // namespace
 
 // A rename within a folder waits for the new listing (naming/listing_naming.h). Any
-// other use of its names, or a search of its folder, first makes it as a rename is
-// made at once: the file then bears only the new name, and nobody asking the platform
-// can tell the two apart.
-PlatformStatus HostPlatform::settle_renames(std::string_view full_name, bool whole_folder) {
+// other use of its names first makes it as a rename is made at once (a search of its
+// folder sees it as made): the file then bears only the new name, and nobody asking
+// the platform can tell the two apart.
+PlatformStatus HostPlatform::settle_renames(std::string_view full_name) {
   if (!naming_.any_open()) return {};
   const auto resolved = names_.resolve(full_name);
   if (!resolved.ok()) return {};  // the service itself meets what is wrong with the name
   const HostName& where = resolved.value;
-  while (ListingTransaction* pending =
-             naming_.touching(where.key, whole_folder ? &where.folder : nullptr)) {
+  while (ListingTransaction* pending = naming_.touching(where.key)) {
     const ListingTransaction rename = std::move(*pending);
     naming_.abandon(rename.listing_key);
     const PlatformStatus moved =
@@ -253,21 +252,24 @@ PlatformResult<std::vector<std::string>> HostPlatform::case_twins(std::string_vi
 PlatformResult<std::string> HostPlatform::find_first(std::string_view pattern,
                                                      DirectorySearch& search) {
   search.pending.clear();
-  if (const PlatformStatus settled = settle_renames(pattern, true); !settled.ok()) {
-    return {{}, settled};
-  }
   const auto resolved = names_.resolve(pattern);
   if (!resolved.ok()) return {{}, resolved.status};
   const HostName& where = resolved.value;
   const auto listed = names_.entries(where.folder);
   if (!listed.ok()) return {{}, listed.status};
+  // A rename in the folder that waits for its new listing is seen as made: the file
+  // bears the new name alone (naming/listing_naming.h).
+  const ListingTransaction* waiting = naming_.touching({}, &where.folder);
   for (const FolderEntry& e : *listed.value) {
-    if (!is_short_name(e.upper) || !matches_pattern(where.component, e.upper)) continue;
+    const bool renamed = waiting != nullptr && e.name == waiting->listing_name;
+    const std::string& upper = renamed ? upper_ascii(waiting->backup_name) : e.upper;
+    if (!is_short_name(upper) || !matches_pattern(where.component, upper)) continue;
     // A match that could not be looked at may be an ordinary file: the search fails.
     if (e.type == EntryType::Unreadable) return {{}, e.unreadable};
-    if (e.type == EntryType::RegularFile) search.pending.push_back(e.upper);
+    if (e.type == EntryType::RegularFile) search.pending.push_back(upper);
   }
-  std::reverse(search.pending.begin(), search.pending.end());  // delivered from the back
+  // Delivered in the order of their upper-case names, from the back.
+  std::sort(search.pending.begin(), search.pending.end(), std::greater<>());
   return find_next(search);
 }
 

@@ -12,6 +12,7 @@
 #include "files/text_input.h"
 #include "listing/area_guards.h"
 #include "listing/board_files.h"
+#include "listing/file_list.h"
 #include "listing/listing_counts.h"
 #include "listing/listing_reader.h"
 #include "listing/listing_writer.h"
@@ -204,6 +205,8 @@ class Checker {
       result.bytes_unchanged = same;
     } else if (same) {
       result.state = AreaCheck::State::Sorted;
+    } else if (result.upkeep.changed()) {
+      result.state = AreaCheck::State::Upkeep;
     } else if (result.counts.reordered()) {
       result.state = AreaCheck::State::Reorder;
     } else {
@@ -231,6 +234,11 @@ class Checker {
       for (std::size_t i = 0; i < entries_.count(); ++i)
         result.entries.push_back({std::string(entries_.key(i)), positions_.entry_lines[i]});
     }
+    if (options_.upkeep) {
+      rt_.performing(at::UpkeepEntries);
+      result.upkeep = keep_up_listing(rt_, result.names, entries_, &positions_);
+    }
+    if (!rt_.settings.all_files.empty()) result.listed = listed_entries(result.names.prefix);
     order_and_write(rt_, entries_, comparison);
     result.counts.count_order(entries_);
     const bool same = comparison.same();
@@ -249,6 +257,15 @@ class Checker {
     result.listing_read_only = attributes.ok() && (attributes.value & kReadOnlyAttribute) != 0;
     result.owner_change = platform.owner_change(listing);
     result.listing_link = platform.symbolic_link(listing);
+  }
+
+  // The entries a run's file list takes of the area.
+  std::size_t listed_entries(const std::string& prefix) {
+    const DosDate today = rt_.platform.today();
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < entries_.count(); ++i)
+      if (listed_as_new(rt_, prefix, entries_.key(i), today)) ++listed;
+    return listed;
   }
 
   // Neither file: a missing folder ends a run at the renaming, an area without a

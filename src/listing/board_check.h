@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
+#include "listing/listing_upkeep.h"
 #include "listing/run_observer.h"
 #include "platform/platform.h"
 
@@ -51,6 +52,7 @@ struct AreaCheck {
   enum class State : std::uint8_t {
     Sorted,         // a run writes the listing again byte for byte
     Reorder,        // a run changes the order of its lines
+    Upkeep,         // a run adds or leaves out entries (--add-unlisted, --prune)
     Rewrite,        // same order, other bytes: line ends, NUL bytes, text after a Ctrl-Z
     LoneLf,         // lines ending in a lone LF run together and are not sorted (a run may
                     // write it again byte for byte: bytes_unchanged)
@@ -85,6 +87,10 @@ struct AreaCheck {
   std::string new_bytes;
   // With CheckOptions::entry_names: every entry, in the order read.
   std::vector<NamedEntry> entries;
+  // With CheckOptions::upkeep: what --add-unlisted and --prune change.
+  ListingUpkeep upkeep;
+  // With a file list (--all-files): the entries a run lists in it.
+  std::size_t listed = 0;
 
   // Whether a run would end with a report in this area, and so never reach the next.
   bool run_stops_here() const {
@@ -107,6 +113,7 @@ struct CheckOptions {
   bool keep_bytes = false;   // the current and the new bytes of the listing (--diff)
   bool entry_names = false;  // the entries' names and lines (--audit)
   bool every_area = false;   // every area read, also after one where a run would stop
+  bool upkeep = false;       // the entries kept up as the run's settings ask (--prune, ...)
 };
 
 using AreaCheckSink = std::function<void(const AreaCheck&)>;

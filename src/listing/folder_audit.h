@@ -23,6 +23,7 @@ struct AuditFinding {
   std::string name;            // as the entry gives it, or the folder's file as DOS names it
   std::size_t line = 0;        // the entry's line; 0 for NotListed
   std::size_t first_line = 0;  // ListedAgain: the line of the entry before
+  bool file_there = false;     // ListedAgain: the folder holds the file named
 };
 
 struct FolderAudit {

@@ -15,8 +15,10 @@
 #include "files/text_output.h"
 #include "listing/area_guards.h"
 #include "listing/board_files.h"
+#include "listing/file_list.h"
 #include "listing/listing_output.h"
 #include "listing/listing_reader.h"
+#include "listing/listing_upkeep.h"
 #include "listing/listing_writer.h"
 #include "listing/step_addresses.h"
 #include "order/entry_table.h"
@@ -64,6 +66,8 @@ class RunDriver {
     while (!control_file_at_end())
       sort_one_area();
     sort_again_what_was_left();
+    if (!rt_.settings.all_files.empty())
+      step(at::FileListOpen, [&] { write_file_list(rt_, areas_read_); });
     step(at::CloseControlFile, [&] { close_channels(rt_.channels, {kControlChannel}); });
     step(at::CompletionMove, [&] {
       show_at(at::CompletionMove, 15, 18, at::CompletionWrite, "completed", false);
@@ -182,6 +186,7 @@ class RunDriver {
       in_area_ = true;
       tell([&](RunObserver& o) { o.item_read(names_.prefix, items_read_ == 0); });
       ++items_read_;
+      if (!rt_.settings.all_files.empty()) areas_read_.push_back(names_.prefix);
     });
     if (!rt_.settings.handles(names_.prefix)) {
       in_area_ = false;  // an area the operator did not name is passed over
@@ -189,7 +194,6 @@ class RunDriver {
     }
     visit_area(true);
   }
-
 
   // The areas whose listings kept changing while they were sorted, once more.
   void sort_again_what_was_left() {
@@ -277,6 +281,7 @@ class RunDriver {
   void handle_area_once(bool show_progress) {
     area_ = {};
     counts_ = {};
+    upkeep_ = {};
     step(at::DeleteBackup, [&] {
       const AreaHolds holds = guard_the_area_unless_stopped();
       // Without a listing the backup is the only copy of it: it takes the listing's
@@ -311,7 +316,8 @@ class RunDriver {
         ListingOutput header_lines(rt_, kListingChannel, at::ReaderSelectPassThrough,
                                    at::ReaderWritePassThrough);
         CountedLines pass_through(header_lines, entries_, counts_);
-        read_listing(rt_, kBackupChannel, pass_through, entries_);
+        read_listing(rt_, kBackupChannel, pass_through, entries_,
+                     rt_.settings.prune ? &positions_ : nullptr);
       } catch (...) {
         warn_of_lone_lf();
         throw;
@@ -320,6 +326,12 @@ class RunDriver {
       if (changed_since_opened(rt_.channels, kBackupChannel)) throw ReplacedFileChanged{};
       warn_of_lone_lf();
     });
+    if (rt_.settings.keeps_up_listings()) {
+      step(at::UpkeepEntries, [&] {
+        upkeep_ =
+            keep_up_listing(rt_, names_, entries_, rt_.settings.prune ? &positions_ : nullptr);
+      });
+    }
     step(at::WriterOrder, [&] {
       order_and_write(rt_, entries_, kListingChannel);
       counts_.count_order(entries_);
@@ -329,6 +341,7 @@ class RunDriver {
       area_ = {};
       last_sorted_ = names_.listing_path;
       tell([&](RunObserver& o) { o.area_sorted(names_, counts_); });
+      tell_the_upkeep();
       warn_of_an_owner_not_kept();
     });
   }
@@ -367,6 +380,20 @@ class RunDriver {
     stop_if_asked(rt_);  // a wait that ended because the run was told to stop is no refusal
     warn("kestrune: error: " + why);
     failure_explained_ = true;
+  }
+
+  // What --prune and --add-unlisted changed in the area just sorted, a line each.
+  void tell_the_upkeep() noexcept {
+    const ListingUpkeep upkeep = std::exchange(upkeep_, {});
+    if (rt_.warnings == nullptr) return;
+    try {
+      for (const PrunedEntry& entry : upkeep.pruned)
+        rt_.warnings->note(Priority::Info, pruned_line(names_, entry));
+      for (const std::string& file : upkeep.added)
+        rt_.warnings->note(Priority::Info, added_line(names_, file));
+    } catch (...) {
+      // The lines are dropped; the area is sorted.
+    }
   }
 
   // Said once a run: the upload processor may no longer add to a listing that belongs
@@ -455,6 +482,9 @@ class RunDriver {
   bool failure_explained_ = false;          // a line for the operator said why the run ends
   std::size_t areas_failed_ = 0;            // areas the run went on after (keep_going)
   std::string last_sorted_;                 // the listing of the last area finished
+  LinePositions positions_;                 // --prune: the lines of the entries read
+  ListingUpkeep upkeep_;                    // what --prune and --add-unlisted changed
+  std::vector<std::string> areas_read_;     // --all-files: every prefix, in its order
 };
 
 }  // namespace

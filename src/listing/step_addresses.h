@@ -43,10 +43,16 @@ inline constexpr Address ReaderSelectPassThrough{0x0138};
 inline constexpr Address ReaderWritePassThrough{0x0140};
 inline constexpr Address ReaderStoreEntry{0x0148};
 inline constexpr Address ReaderBuildKey{0x0150};
+inline constexpr Address UpkeepEntries{0x0158};
 inline constexpr Address WriterOrder{0x0160};
 inline constexpr Address WriterSelect{0x0168};
 inline constexpr Address WriterWriteEntry{0x0170};
 inline constexpr Address CloseAreaChannels{0x0180};
+inline constexpr Address FileListOpen{0x0184};
+inline constexpr Address FileListReadArea{0x0186};
+inline constexpr Address FileListSelect{0x0188};
+inline constexpr Address FileListWrite{0x018A};
+inline constexpr Address FileListClose{0x018C};
 inline constexpr Address CloseControlFile{0x0190};
 inline constexpr Address CompletionMove{0x01A0};
 inline constexpr Address CompletionWrite{0x01A8};
@@ -62,7 +68,7 @@ struct StepAddress {
   std::string_view operation;  // what the operation does
 };
 
-inline constexpr std::array<StepAddress, 42> kStepAddresses{{
+inline constexpr std::array<StepAddress, 48> kStepAddresses{{
     {at::InstallTrap, "1", "install the error trap"},
     {at::ClearScreen, "2", "clear the screen"},
     {at::BannerMove1, "3", "move the cursor to row 10, column 10"},
@@ -94,10 +100,17 @@ inline constexpr std::array<StepAddress, 42> kStepAddresses{{
     {at::ReaderWritePassThrough, "5.8", "write a pass-through line"},
     {at::ReaderStoreEntry, "5.8", "store an entry line"},
     {at::ReaderBuildKey, "5.8", "build the entry's sort key"},
+    {at::UpkeepEntries, "5.8",
+     "add entries for unlisted files, leave out those whose file is gone"},
     {at::WriterOrder, "5.9", "order the entries"},
     {at::WriterSelect, "5.9", "select channel 3 for an entry"},
     {at::WriterWriteEntry, "5.9", "write an entry with its continuation lines"},
     {at::CloseAreaChannels, "5.10", "close channels 2 and 3"},
+    {at::FileListOpen, "6", "open the file list on channel 4"},
+    {at::FileListReadArea, "6", "read an area's listing on channel 5 for the file list"},
+    {at::FileListSelect, "6", "select channel 4 for a line of the file list"},
+    {at::FileListWrite, "6", "write a line of the file list"},
+    {at::FileListClose, "6", "close channel 4"},
     {at::CloseControlFile, "6", "close channel 1"},
     {at::CompletionMove, "7", "move the cursor to row 15, column 18"},
     {at::CompletionWrite, "7", "write \"completed\""},

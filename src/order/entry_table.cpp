@@ -62,6 +62,15 @@ void EntryTable::extend_newest(std::string_view line) {
   entry.length = static_cast<std::uint16_t>(entry.length + 2 + line.size());
 }
 
+void EntryTable::drop_entries(const std::vector<bool>& drop) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i < drop.size() && drop[i]) continue;
+    entries_[kept++] = entries_[i];
+  }
+  entries_.resize(kept);
+}
+
 void EntryTable::empty_keys() {
   for (Entry& entry : entries_)
     entry.key_length = 0;

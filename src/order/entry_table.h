@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "order/text_arena.h"
 #include "order/worker_pool.h"
@@ -49,6 +50,9 @@ class EntryTable {
   // text in the lasting bytes after CR LF, the text grows where it lies.
   void extend_newest(std::string_view line);
   void empty_keys();
+  // Leaves out entry i where drop[i] (its text with its continuation lines), the
+  // others keeping their order. Before the ordering.
+  void drop_entries(const std::vector<bool>& drop);
 
   // Hints that entry i will be needed soon: its record, or (with the record at
   // hand) the start of its text. Texts are written in key order, far apart in

@@ -3,6 +3,7 @@
 // wrapper makes chosen calls fail for tests.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -163,6 +164,14 @@ struct DosVersion {
   int minor = 0;
 };
 
+// A date as DOS keeps it for a file and as its clock gives it: the local date.
+struct DosDate {
+  int year = 1980;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  auto operator<=>(const DosDate&) const = default;
+};
+
 // Names passed to these services are FullPath texts: a drive letter, ':', and an
 // absolute path in upper case with '\' or '/' separators.
 class Platform {
@@ -186,6 +195,8 @@ class Platform {
   virtual PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) = 0;
   /// Moves to the end of the file and gives that position.
   virtual PlatformResult<std::uint64_t> seek_to_end(FileHandle h) = 0;
+  /// The local date on which the open file was last written.
+  virtual PlatformResult<DosDate> file_date(FileHandle h) = 0;
   /// Frees the handle; a file opened for writing is on the disk, complete, and takes
   /// its name in one step. On failure the name keeps what it had. Where the name
   /// still bears the file renamed away from it, the new file takes the name only over
@@ -239,6 +250,8 @@ class Platform {
   virtual bool is_console(StandardStream stream) = 0;
   /// The MS-DOS version the platform stands for.
   virtual DosVersion version() = 0;
+  /// Today's local date.
+  virtual DosDate today() = 0;
 
   // The host's answers for an unattended run: whether another program changed the
   // listing meanwhile, how to undo a rename, what a name really shows, and holds
@@ -270,6 +283,9 @@ class Platform {
   }
   /// Lets the folder held by hold_folder go.
   virtual void let_folder_go() {}
+  /// The folder of the name is read anew at its next look-up or search, for what
+  /// other programs added to it or took from it since it was last read.
+  virtual void look_afresh(std::string_view /*full_name*/) {}
   /// The names of the host files that the name could mean, where more than one differ
   /// only in letter case (which DOS never had); empty where it means one file or none.
   virtual PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) = 0;

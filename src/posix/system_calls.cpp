@@ -284,6 +284,7 @@ const SystemCalls& posix_system_calls() {
       .real_path = real_path,
       .working_directory = ::getcwd,
       .coarse_clock = coarse_clock,
+      .local_time = ::localtime_r,
       .pause_for = pause_for,
       .environment = environment,
       .process_id = ::getpid,

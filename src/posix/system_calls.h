@@ -23,6 +23,7 @@
 
 struct termios;
 struct timespec;
+struct tm;
 
 namespace kestrune {
 
@@ -139,6 +140,8 @@ struct SystemCalls {
   // clock_gettime and clock_getres of CLOCK_REALTIME_COARSE: the clock that file times
   // come from, and the length of its tick.
   int (*coarse_clock)(timespec* now, timespec* tick);
+  // localtime_r: the local date and time of a moment; null on failure.
+  tm* (*local_time)(const time_t* moment, tm* into);
   // nanosleep: waits that long, or less where a signal comes.
   int (*pause_for)(long nanoseconds);
   // getenv: the value of an environment variable, or null.
@@ -352,6 +355,7 @@ class HostCalls {
     return t_->user_name(user, into, size);
   }
   int coarse_clock(timespec* now, timespec* tick) const { return t_->coarse_clock(now, tick); }
+  tm* local_time(const time_t* moment, tm* into) const { return t_->local_time(moment, into); }
   int pause_for(long nanoseconds) const { return t_->pause_for(nanoseconds); }
   int ignore_signal(int signal_number) const { return t_->ignore_signal(signal_number); }
   int is_terminal(int fd) const { return t_->is_terminal(fd); }

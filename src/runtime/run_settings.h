@@ -23,9 +23,18 @@ struct RunSettings {
 
   // Whether the run handles the control file's item: every one, unless areas were named.
   bool handles(const std::string& item) const {
-    return only_areas.empty() || std::find(only_areas.begin(), only_areas.end(), item) !=
-                                     only_areas.end();
+    return only_areas.empty() ||
+           std::find(only_areas.begin(), only_areas.end(), item) != only_areas.end();
   }
+  // Listing upkeep, each off without its option: an entry added for each file of an
+  // area's folder that no entry names, the entries whose file is gone left out, and
+  // one list of every area's files written after the last area.
+  bool add_unlisted = false;
+  bool prune = false;
+  std::string all_files = {};  // the board name of the file list; empty for none
+  int new_files_days = -1;     // the file list holds only entries of files this new; -1: all
+
+  bool keeps_up_listings() const { return add_unlisted || prune; }
 };
 
 // How a run ended: every area done; every area visited, but some left as they stood

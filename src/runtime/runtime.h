@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "errors/run_error.h"
 #include "files/channel_table.h"
+#include "platform/archive_reader.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/stop_request.h"
@@ -50,6 +51,8 @@ struct Runtime {
   Warnings* warnings;
   // Where a request to stop comes from; none without one (runtime/stop_points.h).
   const StopRequest* stop = nullptr;
+  // Where the descriptions inside uploaded archives are read; none finds none.
+  ArchiveReader* archives = nullptr;
 };
 
 }  // namespace kestrune

@@ -263,11 +263,28 @@ TEST(CommandLine, TheHelpGivesEveryExitStatus) {
 
 TEST(CommandLine, TheHelpFitsTheScreenNamesEveryOptionAndEndsWithWhereToReport) {
   const std::string usage = usage_text();
-  for (std::string_view part :
-       {"Usage: kestrune [OPTION]...", "--help", "--version", "--exit-status", "--lf-ends-lines",
-        "--check", "--diff", "--audit", "-C, --board=DIR", "--drive=X=DIR", "--quiet", "--verbose",
-        "standard error", "KESTRUNE_DRIVE_C", "c:\\opus\\kestrune.ctl", "opus/kestrune.ctl",
-        "man kestrune", "/usr/share/doc/kestrune"}) {
+  for (std::string_view part : {"Usage: kestrune [OPTION]...",
+                                "--help",
+                                "--version",
+                                "--exit-status",
+                                "--lf-ends-lines",
+                                "--check",
+                                "--diff",
+                                "--audit",
+                                "-C, --board=DIR",
+                                "--drive=X=DIR",
+                                "--quiet",
+                                "--verbose",
+                                "--add-unlisted",
+                                "--prune",
+                                "--all-files=FILE",
+                                "--new-files=DAYS",
+                                "standard error",
+                                "KESTRUNE_DRIVE_C",
+                                "c:\\opus\\kestrune.ctl",
+                                "opus/kestrune.ctl",
+                                "man kestrune",
+                                "/usr/share/doc/kestrune"}) {
     SCOPED_TRACE(part);
     EXPECT_NE(usage.find(part), std::string::npos);
   }
@@ -306,13 +323,15 @@ TEST(CommandLine, TheVersionHasTheCopyrightAndLicenceOfTheLicenseFile) {
   const std::string_view copyright_prefix = "Copyright (c) ";
   ASSERT_TRUE(license[2].starts_with(copyright_prefix)) << license[2];
 
-  const std::vector<std::string> version = lines_of(version_text());
-  ASSERT_EQ(version.size(), 5u) << version_text();
+  const std::string text = version_text("Reads archives with nothing.");
+  const std::vector<std::string> version = lines_of(text);
+  ASSERT_EQ(version.size(), 6u) << text;
   EXPECT_EQ(version[0], "kestrune " KESTRUNE_VERSION);
-  EXPECT_EQ(version[1], "Copyright (C) " + license[2].substr(copyright_prefix.size()));
-  EXPECT_TRUE(version[2].starts_with("License MIT: ")) << version[2];
-  EXPECT_EQ(version[3], "This is free software: you are free to change and redistribute it.");
-  EXPECT_EQ(version[4], "There is NO WARRANTY, to the extent permitted by law.");
+  EXPECT_EQ(version[1], "Reads archives with nothing.");
+  EXPECT_EQ(version[2], "Copyright (C) " + license[2].substr(copyright_prefix.size()));
+  EXPECT_TRUE(version[3].starts_with("License MIT: ")) << version[3];
+  EXPECT_EQ(version[4], "This is free software: you are free to change and redistribute it.");
+  EXPECT_EQ(version[5], "There is NO WARRANTY, to the extent permitted by law.");
 }
 
 }  // namespace

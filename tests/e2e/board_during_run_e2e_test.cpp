@@ -74,11 +74,13 @@ void write_by_name(const fs::path& path, const std::string& bytes, int flags) {
 }
 
 // An upload processor that adds a line of its own to the listing every 2 ms until it
-// is stopped: appended by name (`>>`), or read, added to and moved into place.
+// is stopped: appended by name (`>>`), or read, added to and moved into place; where
+// asked, it puts the upload's file into the folder first.
 class Uploader {
  public:
   enum class Way { AppendByName, ReadAddAndMove };
-  Uploader(const fs::path& listing, Way way) : listing_(listing), way_(way) {
+  Uploader(const fs::path& listing, Way way, bool with_files = false)
+      : listing_(listing), way_(way), with_files_(with_files) {
     thread_ = std::thread([this] { work(); });
   }
   ~Uploader() { stop(); }
@@ -94,7 +96,9 @@ class Uploader {
   void work() {
     const fs::path copy = listing_.parent_path() / ".upload.tmp";
     while (!stopping_) {
-      const std::string line = "UP" + std::to_string(count_) + ".ZIP  uploaded\r\n";
+      const std::string name = "UP" + std::to_string(count_) + ".ZIP";
+      const std::string line = name + "  uploaded\r\n";
+      if (with_files_) TempFolder::write_path(listing_.parent_path() / name, "upload");
       if (way_ == Way::AppendByName) {
         write_by_name(listing_, line, O_APPEND);
       } else {
@@ -109,6 +113,7 @@ class Uploader {
 
   fs::path listing_;
   Way way_;
+  bool with_files_;
   std::atomic<bool> stopping_ = false;
   std::string added_;
   int count_ = 0;
@@ -156,6 +161,47 @@ TEST(BoardDuringARun, UploadsEveryTwoMillisecondsAreNeitherLostNorDoubled) {
     std::printf("%s: %d uploads during 5 runs\n", row.what, uploads_during_runs);
     std::fflush(stdout);
     EXPECT_GT(uploads_during_runs, 0);
+  }
+}
+
+TEST(BoardDuringARun, EachUpkeepOptionKeepsEveryLineOfTheListingAndOfTheUploader) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  // A listing whose every entry has its file, so that --prune leaves none out and
+  // --add-unlisted adds none but for what the uploader brings.
+  std::string listing = " The area\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    listing += "F" + std::to_string((i * 7919) % 3000) + ".ZIP  file " + std::to_string(i) + "\r\n";
+    if (i % 4 == 0) listing += std::string(13, ' ') + "with a line more\r\n";
+  }
+  const fs::path bbs = board.path() / "area/files.bbs";
+  for (const char* option : {"--add-unlisted", "--prune", "--all-files=c:\\allfiles.txt"}) {
+    for (const Uploader::Way way : {Uploader::Way::AppendByName, Uploader::Way::ReadAddAndMove}) {
+      SCOPED_TRACE(std::string(option) +
+                   (way == Uploader::Way::AppendByName ? ", appended" : ", moved"));
+      fs::remove_all(board.path() / "area");
+      board.write("area/files.bbs", listing);
+      for (int i = 0; i < 3000; ++i)
+        board.write("area/F" + std::to_string(i) + ".ZIP", "f");
+      std::string added;
+      {
+        test::StartedRun run(board.path(), 0, 0, {option});
+        Uploader uploader(bbs, way, true);
+        const int status = run.wait();
+        uploader.stop();
+        added = uploader.added();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_FALSE(has_report(run.output())) << printable(run.output()) << run.errors();
+      }
+      const auto again = test::run_binary(board.path(), {}, {option});
+      EXPECT_FALSE(has_report(again.stdout_bytes)) << printable(again.stdout_bytes);
+      EXPECT_TRUE(same_lines(board.read("area/files.bbs"), listing + added))
+          << "a line lost or doubled";
+      if (std::string(option).starts_with("--all-files")) {
+        EXPECT_TRUE(same_lines(board.read("allfiles.txt"),
+                               " Files of c:\\area\\\r\n" + board.read("area/files.bbs")));
+      }
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "e2e/operator_support.h"
+#include "host/archive_descriptions.h"
 #include "support/fixtures/test_support.h"
 
 namespace kestrune {
@@ -100,7 +101,13 @@ TEST(CommandLineE2e, EachCommandLineHasItsStreamsExitCodeAndEffect) {
         EXPECT_EQ(result.stdout_bytes, usage_text());
         break;
       case Out::Version:
-        EXPECT_EQ(result.stdout_bytes, version_text());
+        EXPECT_EQ(result.stdout_bytes, version_text(archive_support()));
+        // What the build reads archives with: libarchive, or that it goes without.
+        EXPECT_NE(
+            result.stdout_bytes.find(
+                KESTRUNE_ARCHIVES ? "\nReads FILE_ID.DIZ and DESC.SDI in uploads with libarchive "
+                                  : "\nBuilt without archive support: "),
+            std::string::npos);
         EXPECT_TRUE(std::regex_search(result.stdout_bytes,
                                       std::regex("^kestrune [0-9]+\\.[0-9]+\\.[0-9]+\n")));
         break;

@@ -141,6 +141,7 @@ std::vector<State> check_against_a_run(const TempFolder& board, std::size_t area
         }
         [[fallthrough]];
       case State::Reorder:
+      case State::Upkeep:
       case State::Rewrite:
       case State::BackupOnly:
         EXPECT_NE(after, as_it_was) << "the run left it as it was";

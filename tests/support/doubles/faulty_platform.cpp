@@ -47,6 +47,11 @@ PlatformResult<std::uint64_t> FaultyPlatform::seek_to_end(FileHandle h) {
   return inner_.seek_to_end(h);
 }
 
+PlatformResult<DosDate> FaultyPlatform::file_date(FileHandle h) {
+  if (const PlannedFailure* f = planned(PlatformCall::FileDate)) return {{}, f->status};
+  return inner_.file_date(h);
+}
+
 PlatformStatus FaultyPlatform::close(FileHandle h) {
   if (const PlannedFailure* f = planned(PlatformCall::Close)) {
     inner_.discard(h);  // the handle is gone all the same, and a new file nameless

@@ -35,6 +35,7 @@ enum class PlatformCall : std::uint8_t {
   FindNext,
   CurrentDirectory,
   Attributes,
+  FileDate,
   kCount,
 };
 
@@ -67,6 +68,7 @@ class FaultyPlatform : public Platform {
   PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle h) override;
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
+  PlatformResult<DosDate> file_date(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override;
   PlatformStatus hold_for_run(FileHandle h) override;
@@ -78,6 +80,7 @@ class FaultyPlatform : public Platform {
   PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) override;
   PlatformStatus hold_folder(std::string_view full_name, FolderWait& wait) override;
   void let_folder_go() override { inner_.let_folder_go(); }
+  void look_afresh(std::string_view full_name) override { inner_.look_afresh(full_name); }
   bool changed_since_opened(FileHandle h) override { return inner_.changed_since_opened(h); }
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return inner_.owners_kept(); }
@@ -102,6 +105,7 @@ class FaultyPlatform : public Platform {
   PlatformResult<std::string> current_directory(char drive) override;
   bool is_console(StandardStream stream) override { return inner_.is_console(stream); }
   DosVersion version() override { return version_ ? *version_ : inner_.version(); }
+  DosDate today() override { return inner_.today(); }
   std::size_t largest_write(FileHandle) override { return largest_write_; }
 
  private:

@@ -53,6 +53,33 @@ PlatformResult<std::uint64_t> MemoryPlatform::seek_to_end(FileHandle h) {
   return {f.position, {}};
 }
 
+PlatformResult<DosDate> MemoryPlatform::file_date(FileHandle h) {
+  const auto dated = dates.find(open_.at(h).name);
+  return {dated == dates.end() ? default_date : dated->second, {}};
+}
+
+PlatformResult<std::string> MemoryPlatform::find_first(std::string_view pattern,
+                                                       DirectorySearch& search) {
+  search.pending.clear();
+  const std::size_t last = pattern.find_last_of('\\') + 1;
+  const std::string_view folder = pattern.substr(0, last);
+  const std::string_view name = pattern.substr(last);
+  for (const auto& [path, bytes] : files) {
+    if (!searches || !path.starts_with(folder)) continue;
+    const std::string_view file = std::string_view(path).substr(folder.size());
+    if (file.find('\\') == std::string_view::npos && (name == "*.*" || file == name))
+      search.pending.insert(search.pending.begin(), std::string(file));
+  }
+  return find_next(search);
+}
+
+PlatformResult<std::string> MemoryPlatform::find_next(DirectorySearch& search) {
+  if (search.pending.empty()) return {{}, PlatformStatus::failed(FailureKind::FileNotFound)};
+  std::string next = std::move(search.pending.back());
+  search.pending.pop_back();
+  return {std::move(next), {}};
+}
+
 PlatformStatus MemoryPlatform::close(FileHandle h) {
   open_.erase(h);
   return {};

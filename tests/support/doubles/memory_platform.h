@@ -15,6 +15,13 @@ class MemoryPlatform : public Platform {
   // Whether a file is given as a view (followed by bytes "appended" since, which the
   // file does not hold, and zeros), as the host does, rather than only read.
   bool gives_views = false;
+  // The date each file was last written, where not `default_date`; and today's date.
+  std::map<std::string, DosDate> dates;
+  DosDate default_date{1995, 6, 1};
+  DosDate today_date{1995, 6, 30};
+  // Whether a search finds files: "*.*" every file of the folder, any other pattern
+  // the file of that name. Without it no search finds anything.
+  bool searches = false;
 
   PlatformResult<FileHandle> open_file(std::string_view full_name, OpenAccess access) override;
   PlatformResult<FileHandle> create_file(std::string_view full_name) override;
@@ -22,6 +29,7 @@ class MemoryPlatform : public Platform {
   PlatformResult<std::span<const std::uint8_t>> view_rest(FileHandle h) override;
   PlatformResult<std::size_t> write(FileHandle h, std::span<const std::uint8_t> bytes) override;
   PlatformResult<std::uint64_t> seek_to_end(FileHandle h) override;
+  PlatformResult<DosDate> file_date(FileHandle h) override;
   PlatformStatus close(FileHandle h) override;
   void discard(FileHandle h) override { close(h); }
   PlatformStatus hold_for_run(FileHandle) override { return {}; }
@@ -33,12 +41,9 @@ class MemoryPlatform : public Platform {
   PlatformResult<NameAlias> alias_of(std::string_view, std::string_view) override { return {}; }
   PlatformResult<std::vector<std::string>> case_twins(std::string_view) override { return {}; }
   bool owners_kept() override { return true; }
-  PlatformResult<std::string> find_first(std::string_view, DirectorySearch&) override {
-    return {{}, PlatformStatus::failed(FailureKind::FileNotFound)};
-  }
-  PlatformResult<std::string> find_next(DirectorySearch&) override {
-    return {{}, PlatformStatus::failed(FailureKind::FileNotFound)};
-  }
+  PlatformResult<std::string> find_first(std::string_view pattern,
+                                         DirectorySearch& search) override;
+  PlatformResult<std::string> find_next(DirectorySearch& search) override;
   PlatformResult<std::uint8_t> attributes(std::string_view full_name) override {
     if (files.count(std::string(full_name)) == 0)
       return {0, PlatformStatus::failed(FailureKind::FileNotFound)};
@@ -48,6 +53,7 @@ class MemoryPlatform : public Platform {
   PlatformResult<std::string> current_directory(char drive) override;
   bool is_console(StandardStream) override { return false; }
   DosVersion version() override { return {6, 22}; }
+  DosDate today() override { return today_date; }
 
  private:
   struct Open {

@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 69;
+constexpr std::size_t kCalls = 70;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -91,6 +91,7 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::real_path>(c, "real_path");
   hook<&SystemCalls::working_directory>(c, "working_directory");
   hook<&SystemCalls::coarse_clock>(c, "coarse_clock");
+  hook<&SystemCalls::local_time>(c, "local_time");
   hook<&SystemCalls::pause_for>(c, "pause_for");
   hook<&SystemCalls::environment>(c, "environment");
   hook<&SystemCalls::process_id>(c, "process_id");
