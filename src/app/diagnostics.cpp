@@ -140,6 +140,10 @@ std::string cause_words(const RunError& error, const AreaNames* area, const Refu
       return "the file reached the file-size limit of this process (ulimit -f, or LimitFSIZE= "
              "of a systemd unit), not a full disk: raise or remove the limit; the area keeps "
              "its previous listing";
+    case RefusalCause::FileUnchangeable:
+      return "the file is immutable or append-only (chattr +i or +a, which lsattr shows), so "
+             "no one may rename, replace or delete it, root neither: chattr -i -a it, or move "
+             "it away; the area keeps its listing";
     case RefusalCause::BrokenLink:
       return (area != nullptr ? area->listing_path : std::string("the listing")) +
              " is a symbolic link that leads nowhere, and a run makes no new listing over "

@@ -10,6 +10,7 @@
 
 #include "errors/failure_table.h"
 #include "errors/run_error.h"
+#include "files/text_output.h"
 #include "platform/bytes.h"
 
 namespace kestrune {
@@ -104,8 +105,11 @@ TextChannel& input_channel(const ChannelTable& channels, int number, std::uint16
 }
 
 FileHandle open_input_file(Platform& platform, std::string_view full_name) {
-  return raise_if_failed(FileOperation::OpenForInput,
-                         platform.open_file(full_name, OpenAccess::ReadOnly));
+  const auto opened = platform.open_file(full_name, OpenAccess::ReadOnly);
+  // The listing renamed to this name was taken away by another program since: the area
+  // is handled again, as for a listing that changed.
+  if (opened.status.changed_meanwhile) throw ReplacedFileChanged{};
+  return raise_if_failed(FileOperation::OpenForInput, opened);
 }
 
 void close_input_channel(ChannelTable& channels, int number) {

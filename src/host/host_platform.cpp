@@ -193,8 +193,15 @@ PlatformResult<FileHandle> HostPlatform::open_file(std::string_view full_name, O
     // it: it is read there.
     const auto listing = names_.resolve(read->listing_key);
     if (!listing.ok()) return {kNoHandle, listing.status};
-    if (listing.value.existing.empty()) return {kNoHandle, failed(FailureKind::FileNotFound)};
+    // Taken away since the rename (another program removes it to make it anew): it
+    // changed, and is read again once it stands.
+    const auto taken_away = [&] {
+      names_.forget(listing.value.folder);
+      return PlatformResult<FileHandle>{kNoHandle, PlatformStatus::changed()};
+    };
+    if (listing.value.existing.empty()) return taken_away();
     const auto opened = open_for_reading(listing.value);
+    if (opened.status.kind == FailureKind::FileNotFound) return taken_away();
     if (opened.ok()) naming_.start_reading(*read, opened.value);
     return opened;
   }

@@ -64,7 +64,7 @@ PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
     return PlatformStatus::failed(FailureKind::AccessDenied).because(RefusalCause::FileReadOnly);
   }
   if (calls_.unlink(path.c_str()) != 0) {
-    return explain_refusal(calls_, errno_status(), where.folder);
+    return explain_refusal(calls_, errno_status(), where.folder, where.existing);
   }
   names_.note_removed(where.folder, where.existing);
   changed_folders_.insert(where.folder);

@@ -39,6 +39,10 @@ PlatformStatus explain_refusal(const HostCalls& calls, PlatformStatus status,
   }
   if (!name.empty()) {
     const std::string path = folder + "/" + name;
+    // Refused to everyone, root too: the file's immutable or append-only flag.
+    if (calls.is_unchangeable(path.c_str()) == 1) {
+      return status.because(RefusalCause::FileUnchangeable);
+    }
     struct stat link {};
     struct stat led_to {};
     if (calls.link_stat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&

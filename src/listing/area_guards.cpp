@@ -68,9 +68,14 @@ class Guards {
   // Without a listing the backup is the only copy of it; an area with neither file
   // is passed over (53) to the run's next step.
   AreaHolds what_the_area_holds() {
-    if (any_file_matches(platform_, names_.listing_path)) return AreaHolds::Listing;
-    if (!any_file_matches(platform_, names_.backup_path)) raise_run_error(err::kFileNotFound);
-    return AreaHolds::BackupOnly;
+    // Neither file is looked for once more in the folder as it stands now: another
+    // program that removes the listing to make it anew leaves it gone only a moment.
+    for (int look = 1;; ++look) {
+      if (any_file_matches(platform_, names_.listing_path)) return AreaHolds::Listing;
+      if (any_file_matches(platform_, names_.backup_path)) return AreaHolds::BackupOnly;
+      if (look == 2) raise_run_error(err::kFileNotFound);
+      platform_.look_afresh(make_full_path(platform_, names_.listing_path).text);
+    }
   }
 
   // A listing that is a symbolic link to its own backup would lose its bytes with the

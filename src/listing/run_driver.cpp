@@ -259,7 +259,7 @@ class RunDriver {
   void handle_area(bool first_visit) {
     for (int attempt = 1;; ++attempt) {
       try {
-        handle_area_once(attempt == 1);
+        handle_area_once(attempt == 1, attempt > 1 || !first_visit);
         break;
       } catch (const ReplacedFileChanged&) {
         undo_the_attempt();
@@ -278,12 +278,14 @@ class RunDriver {
     rt_.platform.let_folder_go();
   }
 
-  void handle_area_once(bool show_progress) {
+  // `again`: an earlier attempt (or visit) read the area's listing, which another
+  // program changed.
+  void handle_area_once(bool show_progress, bool again) {
     area_ = {};
     counts_ = {};
     upkeep_ = {};
     step(at::DeleteBackup, [&] {
-      const AreaHolds holds = guard_the_area_unless_stopped();
+      const AreaHolds holds = guard_the_area_unless_stopped(again);
       // Without a listing the backup is the only copy of it: it takes the listing's
       // name again, so that the name never stands empty while the area is handled,
       // and the new listing is written from it.
@@ -363,13 +365,16 @@ class RunDriver {
   }
 
   // The area's guards; a wait for another run's folder that ended because this run
-  // was told to stop stops the run instead of reporting.
-  AreaHolds guard_the_area_unless_stopped() {
+  // was told to stop stops the run instead of reporting. `again`: where the listing an
+  // earlier attempt read is gone (another program removes it to make it anew), that is
+  // one more change, not an area without a listing.
+  AreaHolds guard_the_area_unless_stopped(bool again) {
     try {
       return guard_the_area(rt_.platform, names_, &folder_wait_,
                             [&](const std::string& why) { refuse(why); });
-    } catch (const RunError&) {
+    } catch (const RunError& failure) {
       stop_if_asked(rt_);
+      if (again && failure.code == err::kFileNotFound) throw ReplacedFileChanged{};
       throw;
     }
   }

@@ -53,6 +53,7 @@ enum class RefusalCause : std::uint8_t {
   DiskFull,           // no free space, inode or quota left (ENOSPC, EDQUOT)
   FileTooLarge,       // the process's file-size limit (EFBIG: ulimit -f)
   BrokenLink,         // the name is a symbolic link that leads nowhere
+  FileUnchangeable,   // the file is immutable or append-only (chattr +i, +a)
 };
 
 struct PlatformStatus {

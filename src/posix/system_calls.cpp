@@ -152,6 +152,12 @@ int is_mount_root(const char* path) {
              ? 1
              : 0;
 }
+int is_unchangeable(const char* path) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) return -1;
+  const auto flags = static_cast<std::uint64_t>(STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
+  return (st.stx_attributes & st.stx_attributes_mask & flags) != 0 ? 1 : 0;
+}
 int coarse_clock(timespec* now, timespec* tick) {
   if (::clock_gettime(CLOCK_REALTIME_COARSE, now) != 0) return -1;
   return ::clock_getres(CLOCK_REALTIME_COARSE, tick);
@@ -277,6 +283,7 @@ const SystemCalls& posix_system_calls() {
       .rename_replace = rename_replace,
       .link = ::link,
       .is_mount_root = is_mount_root,
+      .is_unchangeable = is_unchangeable,
       .link_open_file = link_open_file,
       .opendir = ::opendir,
       .readdir = ::readdir,

@@ -125,6 +125,9 @@ struct SystemCalls {
   // statx: 1 when the path (a link not followed) is the root of a mount, such as a
   // file bind-mounted onto it; 0 when not.
   int (*is_mount_root)(const char* path);
+  // statx: 1 when the file the path names (a link not followed) is immutable or
+  // append-only (chattr +i, +a), which no one may rename or remove; 0 when not.
+  int (*is_unchangeable)(const char* path);
   // Gives an open file without a name (O_TMPFILE) the name `to`, never replacing.
   int (*link_open_file)(int fd, const char* to);
   DIR* (*opendir)(const char* path);
@@ -335,6 +338,9 @@ class HostCalls {
   }
   int link(const char* from, const char* to) const { return again(&SystemCalls::link, from, to); }
   int is_mount_root(const char* path) const { return again(&SystemCalls::is_mount_root, path); }
+  int is_unchangeable(const char* path) const {
+    return again(&SystemCalls::is_unchangeable, path);
+  }
   int link_open_file(int fd, const char* to) const {
     return again(&SystemCalls::link_open_file, fd, to);
   }

@@ -78,7 +78,7 @@ void write_by_name(const fs::path& path, const std::string& bytes, int flags) {
 // asked, it puts the upload's file into the folder first.
 class Uploader {
  public:
-  enum class Way { AppendByName, ReadAddAndMove };
+  enum class Way { AppendByName, ReadAddAndMove, RemoveAndCreate };
   Uploader(const fs::path& listing, Way way, bool with_files = false)
       : listing_(listing), way_(way), with_files_(with_files) {
     thread_ = std::thread([this] { work(); });
@@ -101,6 +101,10 @@ class Uploader {
       if (with_files_) TempFolder::write_path(listing_.parent_path() / name, "upload");
       if (way_ == Way::AppendByName) {
         write_by_name(listing_, line, O_APPEND);
+      } else if (way_ == Way::RemoveAndCreate) {
+        const std::string before = TempFolder::read_path(listing_);
+        fs::remove(listing_);
+        write_by_name(listing_, before + line, O_TRUNC);
       } else {
         TempFolder::write_path(copy, TempFolder::read_path(listing_) + line);
         fs::rename(copy, listing_);
@@ -132,6 +136,7 @@ TEST(BoardDuringARun, UploadsEveryTwoMillisecondsAreNeitherLostNorDoubled) {
   const std::vector<Row> rows = {
       {"appended by name", Uploader::Way::AppendByName},
       {"read, added to and moved into place", Uploader::Way::ReadAddAndMove},
+      {"read, removed and made anew", Uploader::Way::RemoveAndCreate},
   };
   for (const Row& row : rows) {
     int uploads_during_runs = 0;

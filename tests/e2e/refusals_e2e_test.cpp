@@ -267,5 +267,45 @@ TEST(Refusals, AReadOnlyListingDoesNotFailEveryOtherNight) {
   }
 }
 
+// A file that no one may rename, replace or delete (chattr +i, +a), root neither: the
+// run says so, and the area keeps its listing.
+TEST(Refusals, AnImmutableOrAppendOnlyFileIsNamedAsSuch) {
+  struct Row {
+    const char* what;
+    const char* file;
+    const char* flag;
+    std::string report;
+  };
+  const std::vector<Row> rows = {
+      {"an immutable listing", "files.bbs", "+i",
+       "Path/File access error in line 0 of module KESTRUNE at address 1F6B:0180"},
+      {"an append-only listing", "files.bbs", "+a",
+       "Path/File access error in line 0 of module KESTRUNE at address 1F6B:0180"},
+      {"an immutable backup", "files.bak", "+i",
+       "Path/File access error in line 0 of module KESTRUNE at address 1F6B:00B0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+    board.write("area/files.bbs", kListing);
+    board.write("area/files.bak", "OLD.ZIP  old\r\n");
+    const fs::path file = board.path() / "area" / row.file;
+    const std::string chattr = "chattr " + std::string(row.flag) + " '" + file.string() + "'";
+    if (std::system((chattr + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "chattr " << row.flag << " is not given here (needs root and a file system "
+                   << "with the flags)";
+    }
+    const auto run = test::run_binary(board.path());
+    std::system(("chattr -i -a '" + file.string() + "'").c_str());
+    EXPECT_NE(run.stdout_bytes.find(row.report), std::string::npos)
+        << printable(run.stdout_bytes);
+    EXPECT_NE(run.stderr_bytes.find("the file is immutable or append-only (chattr +i or +a"),
+              std::string::npos)
+        << run.stderr_bytes;
+    EXPECT_EQ(board.read("area/files.bbs"), kListing) << "the area keeps its listing";
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

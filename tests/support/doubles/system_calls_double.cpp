@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 70;
+constexpr std::size_t kCalls = 71;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -84,6 +84,7 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::rename_replace>(c, "rename_replace");
   hook<&SystemCalls::link>(c, "link");
   hook<&SystemCalls::is_mount_root>(c, "is_mount_root");
+  hook<&SystemCalls::is_unchangeable>(c, "is_unchangeable");
   hook<&SystemCalls::link_open_file>(c, "link_open_file");
   hook<&SystemCalls::opendir>(c, "opendir");
   hook<&SystemCalls::readdir>(c, "readdir");
