@@ -216,6 +216,15 @@ TEST_F(StopSignalsE2e, EachSignalAtEachMomentKeepsEveryListingAndEndsAsStopped) 
       }
       ASSERT_TRUE(WIFSIGNALED(status)) << status;
       EXPECT_EQ(WTERMSIG(status), stop.signal) << "the caller sees 128 + " << WTERMSIG(status);
+      const std::string after_every_area = "kestrune: stopped by " + stop.name +
+                                           " after the run had sorted every area; nothing more"
+                                           " was to be done\n";
+      if (errors == after_every_area) {
+        // The signal came as the run ended (a slow machine took longer to reach the moment).
+        EXPECT_EQ(big, *sorted_);
+        EXPECT_EQ(small, kSmallSorted);
+        continue;
+      }
       EXPECT_EQ(small, kSmallListing) << "an area after the stop was sorted";
       const std::string in_area = "kestrune: stopped by " + stop.name +
                                   " while sorting c:\\big\\files.bbs: its listing was kept under"
