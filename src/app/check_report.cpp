@@ -152,8 +152,16 @@ std::string area_state_line(const AreaCheck& area, OperatorView& view) {
       return line + would_fail(area.failure, &area.names, view,
                                area.refusal != PermissionRefusal::None ? refusal_words(area)
                                                                        : area.reason);
-    case AreaCheck::State::NotReached:
-      return line + "not reached: a run would stop at an area before it";
+    case AreaCheck::State::FolderHeld:
+      return line +
+             "its folder is held by another process now (another kestrune run, or another "
+             "program): a run would wait for it up to 5 minutes, then leave the area as it "
+             "stands; check again later";
+    case AreaCheck::State::LeftChanging:
+      return line +
+             "a run would take its listing for one that another program keeps changing and "
+             "leave it as it stands, unsorted: a name the run cannot replace stands as "
+             "files.bak (a symbolic link that leads nowhere?); remove it";
   }
   return line;
 }
@@ -191,7 +199,9 @@ std::string diff_file_name(const std::string& listing_path, OperatorView& view) 
 }
 
 std::string area_diff(const AreaCheck& area, OperatorView& view) {
-  if (area.run_stops_here() || area.state == AreaCheck::State::NotReached) return {};
+  if (area.run_stops_here() || area.state == AreaCheck::State::FolderHeld ||
+      area.state == AreaCheck::State::LeftChanging)
+    return {};
   const std::string name = diff_file_name(area.names.listing_path, view);
   const std::string current =
       area.state == AreaCheck::State::BackupOnly ? "/dev/null" : "a/" + name;
@@ -229,15 +239,20 @@ int area_exit_code(const AreaCheck& area) {
     case AreaCheck::State::NoListing:
     case AreaCheck::State::MissingFolder:
     case AreaCheck::State::Fails:
-    case AreaCheck::State::NotReached:
+    case AreaCheck::State::FolderHeld:
+    case AreaCheck::State::LeftChanging:
       return kExitTrouble;
   }
   return kExitTrouble;
 }
 
 void count_in(BoardTally& tally, const AreaCheck& area, bool not_reached) {
-  if (not_reached) {
+  if (not_reached || area.state == AreaCheck::State::FolderHeld) {
     ++tally.not_reached;
+    return;
+  }
+  if (area.state == AreaCheck::State::LeftChanging) {
+    ++tally.left_changing;
     return;
   }
   tally.entries += area.counts.entries;
@@ -275,7 +290,6 @@ int check_and_report(Runtime& rt, OperatorView& view, const CheckRequest& reques
   BoardTally tally;
   CheckOptions options;
   options.keep_bytes = request.diff;
-  options.every_area = true;  // each area on its own, as a run with -k meets it
   const BoardCheck board = check_board(
       rt, &view,
       [&](const AreaCheck& area) {

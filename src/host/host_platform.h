@@ -66,6 +66,7 @@ class HostPlatform : public Platform, public HostView {
   OwnerChange owner_change(std::string_view full_name) override;
   bool changed_since_opened(FileHandle h) override;
   PlatformStatus hold_folder(std::string_view full_name, FolderWait& wait) override;
+  PlatformStatus hold_folder_for_reading(std::string_view full_name) override;
   void let_folder_go() override;
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
@@ -104,6 +105,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus move(const HostName& from, const HostName& to, const std::string& name);
   PlatformStatus release(FileHandle h, OpenFile& open);
   PlatformStatus name_over_the_read(FileHandle h, NewFile& file);
+  std::optional<std::string> folder_to_hold(std::string_view full_name);
   PlatformStatus settle_renames(std::string_view full_name, bool whole_folder = false);
   OpenFile* find(FileHandle h);
   bool view_cut(FileHandle h);

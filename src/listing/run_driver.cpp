@@ -50,7 +50,10 @@ void pass_over_missing_files(ErrorTrap& trap) {
 
 class RunDriver {
  public:
-  RunDriver(Runtime& rt, RunObserver* observer) : rt_(rt), observer_(observer) {}
+  RunDriver(Runtime& rt, RunObserver* observer)
+      : rt_(rt),
+        observer_(observer),
+        wants_positions_(observer != nullptr && observer->wants_line_positions()) {}
 
   // Returns the failure that closing at the end reported, if any.
   std::optional<RunError> run() {
@@ -190,7 +193,6 @@ class RunDriver {
     visit_area(true);
   }
 
-
   // The areas whose listings kept changing while they were sorted, once more.
   void sort_again_what_was_left() {
     const std::vector<std::string> left = std::move(left_changing_);
@@ -264,6 +266,7 @@ class RunDriver {
         warn(folder_stayed_held_warning(names_.listing_path, folder_wait_.holder,
                                         folder_wait_.longest_seconds));
         left_unsorted_ = true;
+        tell([&](RunObserver& o) { o.area_left_held(names_); });
         break;
       }
       if (attempt == kAttempts) {
@@ -279,6 +282,7 @@ class RunDriver {
     counts_ = {};
     step(at::DeleteBackup, [&] {
       const AreaHolds holds = guard_the_area_unless_stopped();
+      tell([&](RunObserver& o) { o.area_let_through(names_, holds == AreaHolds::BackupOnly); });
       // Without a listing the backup is the only copy of it: it takes the listing's
       // name again, so that the name never stands empty while the area is handled,
       // and the new listing is written from it.
@@ -310,8 +314,9 @@ class RunDriver {
       try {
         ListingOutput header_lines(rt_, kListingChannel, at::ReaderSelectPassThrough,
                                    at::ReaderWritePassThrough);
-        CountedLines pass_through(header_lines, entries_, counts_);
-        read_listing(rt_, kBackupChannel, pass_through, entries_);
+        LinePositions* positions = wants_positions_ ? &positions_ : nullptr;
+        CountedLines pass_through(header_lines, entries_, counts_, positions);
+        read_listing(rt_, kBackupChannel, pass_through, entries_, positions);
       } catch (...) {
         warn_of_lone_lf();
         throw;
@@ -319,6 +324,7 @@ class RunDriver {
       // What was read of a listing that changed meanwhile is read again.
       if (changed_since_opened(rt_.channels, kBackupChannel)) throw ReplacedFileChanged{};
       warn_of_lone_lf();
+      tell([&](RunObserver& o) { o.listing_read(names_, entries_, positions_); });
     });
     step(at::WriterOrder, [&] {
       order_and_write(rt_, entries_, kListingChannel);
@@ -367,6 +373,7 @@ class RunDriver {
     stop_if_asked(rt_);  // a wait that ended because the run was told to stop is no refusal
     warn("kestrune: error: " + why);
     failure_explained_ = true;
+    tell([&](RunObserver& o) { o.area_refused(names_, why); });
   }
 
   // Said once a run: the upload processor may no longer add to a listing that belongs
@@ -436,6 +443,8 @@ class RunDriver {
 
   Runtime& rt_;
   RunObserver* observer_;
+  bool wants_positions_;     // the observer wants the lines' positions
+  LinePositions positions_;  // of the listing read, where wanted
   FolderWaitLines folder_wait_{*this};
   bool left_unsorted_ = false;  // an area was left as it stands for this run
   EntryTable entries_{rt_.platform.large_memory()};

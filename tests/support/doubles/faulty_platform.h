@@ -30,6 +30,7 @@ enum class PlatformCall : std::uint8_t {
   RenameBack,
   AliasOf,
   HoldFolder,
+  HoldFolderForReading,
   CaseTwins,
   FindFirst,
   FindNext,
@@ -77,6 +78,7 @@ class FaultyPlatform : public Platform {
   PlatformStatus rename_back(std::string_view backup, std::string_view listing) override;
   PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) override;
   PlatformStatus hold_folder(std::string_view full_name, FolderWait& wait) override;
+  PlatformStatus hold_folder_for_reading(std::string_view full_name) override;
   void let_folder_go() override { inner_.let_folder_go(); }
   bool changed_since_opened(FileHandle h) override { return inner_.changed_since_opened(h); }
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
