@@ -16,10 +16,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::string_view kErrorPrefix = "kestrune: error: ";
-// The words of a diagnostic whose cause a line before it gave.
-constexpr std::string_view kExplained = "the line above says why, and what to do";
-
 std::string order_words(const ListingCounts& counts) {
   std::string words;
   if (counts.moved_entries != 0)
@@ -64,11 +60,7 @@ std::string refusal_words(const AreaCheck& area) {
 // with `remedy`, where given, in place of the report's own.
 std::string would_fail(const RunError& failure, const AreaNames* area, OperatorView& view,
                        const std::string& remedy = {}) {
-  std::string line = view.diagnostic(failure, area, !remedy.empty());
-  if (line.starts_with(kErrorPrefix)) line.erase(0, kErrorPrefix.size());
-  if (const std::size_t at = line.find(kExplained); !remedy.empty() && at != std::string::npos)
-    line.replace(at, kExplained.size(), remedy);
-  return "a run would end with " + line;
+  return "a run would end with " + view.diagnostic(failure, area, false).text(remedy);
 }
 
 std::string rewrite_words(const FirstDifference& difference) {

@@ -13,6 +13,9 @@ namespace kestrune {
 
 namespace {
 
+// The remedy of a diagnostic whose cause a line before it gave.
+constexpr std::string_view kExplained = "the line above says why, and what to do";
+
 struct StepRange {
   Address first;
   Address last;
@@ -230,9 +233,9 @@ std::string what_to_do(const RunError& error, const AreaNames* area, const Refus
   return "docs/error-addresses.md in kestrune's documentation names the step at the address";
 }
 
-std::string diagnostic_line(const RunError& error, const AreaNames* area, bool explained,
-                            const HostLookup& lookup, const DriveNoteLookup& drive_note,
-                            const RefusalFacts& facts) {
+Diagnostic diagnostic_of(const RunError& error, const AreaNames* area, bool explained,
+                         const HostLookup& lookup, const DriveNoteLookup& drive_note,
+                         const RefusalFacts& facts) {
   const StepWords words = step_words(error.address);
   std::string name;
   switch (words.subject) {
@@ -251,15 +254,16 @@ std::string diagnostic_line(const RunError& error, const AreaNames* area, bool e
     case StepSubject::None:
       break;
   }
-  std::string line = "kestrune: error: " + std::string(message_for(error.code)) + " (" +
-                     address_text(error.address) + ") " + std::string(words.doing);
-  if (!name.empty()) line += " " + name;
+  Diagnostic diagnostic;
+  diagnostic.cause =
+      std::string(message_for(error.code)) + " (" + address_text(error.address) + ")";
+  diagnostic.step = std::string(words.doing);
+  if (!name.empty()) diagnostic.step += " " + name;
   const std::string_view looked_up =
       words.subject == StepSubject::Area ? "" : std::string_view(name);
   const NameOnHost on_host = looked_up.empty() ? NameOnHost{} : lookup(looked_up);
-  if (!on_host.host_path.empty()) line += " (host " + on_host.host_path + ")";
-  line += ": " + (explained ? std::string("the line above says why, and what to do")
-                            : what_to_do(error, area, facts));
+  if (!on_host.host_path.empty()) diagnostic.step += " (host " + on_host.host_path + ")";
+  diagnostic.remedy = explained ? std::string(kExplained) : what_to_do(error, area, facts);
   // A failure to find a name may come from the drive it is on: say how that is set.
   // A drive mapped wrongly is always worth a word; drive C as the working directory
   // only where a name was not found.
@@ -268,9 +272,9 @@ std::string diagnostic_line(const RunError& error, const AreaNames* area, bool e
       (error.code == err::kBadFileNameOrNumber && at_address(error, at::ControlEndOfFile));
   if (on_host.drive != 0) {
     const DriveNote note = drive_note(on_host.drive);
-    if (!note.text.empty() && (note.fault || drive_matters)) line += "; " + note.text;
+    if (!note.text.empty() && (note.fault || drive_matters)) diagnostic.drive_note = note.text;
   }
-  return line;
+  return diagnostic;
 }
 
 }  // namespace kestrune

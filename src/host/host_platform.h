@@ -33,9 +33,6 @@ class HostPlatform : public Platform, public HostView {
  public:
   using DriveFolder = kestrune::DriveFolder;
 
-  // Drives from KESTRUNE_DRIVE_<L>; drive C is the working directory unless mapped.
-  static HostPlatform from_environment(const SystemCalls& calls);
-
   HostPlatform(const std::vector<DriveFolder>& drives, const std::string& working_directory,
                const SystemCalls& calls);
   explicit HostPlatform(DriveSettings drives, const SystemCalls& calls);
