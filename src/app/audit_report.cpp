@@ -113,7 +113,6 @@ int audit_and_report(Runtime& rt, OperatorView& view, bool quiet, bool verbose, 
   int code = kExitCheckSorted;
   CheckOptions options;
   options.entry_names = true;
-  options.every_area = true;
   // The board's total, for its last line.
   FindingCounts total;
   std::size_t areas = 0, clean = 0, unread = 0, lf_only = 0, entries = 0;
@@ -122,7 +121,8 @@ int audit_and_report(Runtime& rt, OperatorView& view, bool quiet, bool verbose, 
       rt, &view,
       [&](const AreaCheck& area) {
         ++areas;
-        if (area.run_stops_here()) {
+        if (area.run_stops_here() || area.state == AreaCheck::State::FolderHeld ||
+            area.state == AreaCheck::State::LeftChanging) {
           ++unread;
           code = kExitTrouble;
           out.write(area_check_line(area, view) + "\n");

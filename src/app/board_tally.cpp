@@ -14,7 +14,8 @@ std::string tally_text(const BoardTally& tally, TallyWords words) {
   if (tally.read_only != 0)
     text += std::to_string(tally.read_only) + " read-only (the next run stops there), ";
   text += std::to_string(tally.failed) + (run ? " failed, " : " would fail, ");
-  if (run) text += std::to_string(tally.left_changing) + " left changing, ";
+  if (run || tally.left_changing != 0)
+    text += std::to_string(tally.left_changing) + " left changing, ";
   text += std::to_string(tally.not_reached) + " not reached; ";
   return text + counted(tally.entries, "entry", "entries") + " in all";
 }

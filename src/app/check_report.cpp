@@ -16,10 +16,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::string_view kErrorPrefix = "kestrune: error: ";
-// The words of a diagnostic whose cause a line before it gave.
-constexpr std::string_view kExplained = "the line above says why, and what to do";
-
 std::string order_words(const ListingCounts& counts) {
   std::string words;
   if (counts.moved_entries != 0)
@@ -64,11 +60,7 @@ std::string refusal_words(const AreaCheck& area) {
 // with `remedy`, where given, in place of the report's own.
 std::string would_fail(const RunError& failure, const AreaNames* area, OperatorView& view,
                        const std::string& remedy = {}) {
-  std::string line = view.diagnostic(failure, area, !remedy.empty());
-  if (line.starts_with(kErrorPrefix)) line.erase(0, kErrorPrefix.size());
-  if (const std::size_t at = line.find(kExplained); !remedy.empty() && at != std::string::npos)
-    line.replace(at, kExplained.size(), remedy);
-  return "a run would end with " + line;
+  return "a run would end with " + view.diagnostic(failure, area, false).text(remedy);
 }
 
 std::string rewrite_words(const FirstDifference& difference) {
@@ -183,8 +175,16 @@ std::string area_state_line(const AreaCheck& area, OperatorView& view) {
       return line + would_fail(area.failure, &area.names, view,
                                area.refusal != PermissionRefusal::None ? refusal_words(area)
                                                                        : area.reason);
-    case AreaCheck::State::NotReached:
-      return line + "not reached: a run would stop at an area before it";
+    case AreaCheck::State::FolderHeld:
+      return line +
+             "its folder is held by another process now (another kestrune run, or another "
+             "program): a run would wait for it up to 5 minutes, then leave the area as it "
+             "stands; check again later";
+    case AreaCheck::State::LeftChanging:
+      return line +
+             "a run would take its listing for one that another program keeps changing and "
+             "leave it as it stands, unsorted: a name the run cannot replace stands as "
+             "files.bak (a symbolic link that leads nowhere?); remove it";
   }
   return line;
 }
@@ -204,7 +204,8 @@ std::string area_check_line(const AreaCheck& area, OperatorView& view, bool file
     case AreaCheck::State::NoListing:
     case AreaCheck::State::MissingFolder:
     case AreaCheck::State::Fails:
-    case AreaCheck::State::NotReached:
+    case AreaCheck::State::FolderHeld:
+    case AreaCheck::State::LeftChanging:
       break;
   }
   return line;
@@ -243,7 +244,9 @@ std::string diff_file_name(const std::string& listing_path, OperatorView& view) 
 }
 
 std::string area_diff(const AreaCheck& area, OperatorView& view) {
-  if (area.run_stops_here() || area.state == AreaCheck::State::NotReached) return {};
+  if (area.run_stops_here() || area.state == AreaCheck::State::FolderHeld ||
+      area.state == AreaCheck::State::LeftChanging)
+    return {};
   const std::string name = diff_file_name(area.names.listing_path, view);
   const std::string current =
       area.state == AreaCheck::State::BackupOnly ? "/dev/null" : "a/" + name;
@@ -282,15 +285,20 @@ int area_exit_code(const AreaCheck& area) {
     case AreaCheck::State::NoListing:
     case AreaCheck::State::MissingFolder:
     case AreaCheck::State::Fails:
-    case AreaCheck::State::NotReached:
+    case AreaCheck::State::FolderHeld:
+    case AreaCheck::State::LeftChanging:
       return kExitTrouble;
   }
   return kExitTrouble;
 }
 
 void count_in(BoardTally& tally, const AreaCheck& area, bool not_reached) {
-  if (not_reached) {
+  if (not_reached || area.state == AreaCheck::State::FolderHeld) {
     ++tally.not_reached;
+    return;
+  }
+  if (area.state == AreaCheck::State::LeftChanging) {
+    ++tally.left_changing;
     return;
   }
   tally.entries += area.counts.entries;
@@ -328,8 +336,6 @@ int check_and_report(Runtime& rt, OperatorView& view, const CheckRequest& reques
   BoardTally tally;
   CheckOptions options;
   options.keep_bytes = request.diff;
-  options.every_area = true;  // each area on its own, as a run with -k meets it
-  options.upkeep = true;
   const bool file_list = !rt.settings.all_files.empty();
   const BoardCheck board = check_board(
       rt, &view,

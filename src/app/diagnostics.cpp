@@ -13,6 +13,9 @@ namespace kestrune {
 
 namespace {
 
+// The remedy of a diagnostic whose cause a line before it gave.
+constexpr std::string_view kExplained = "the line above says why, and what to do";
+
 struct StepRange {
   Address first;
   Address last;
@@ -145,6 +148,12 @@ std::string cause_words(const RunError& error, const AreaNames* area, const Refu
              "no one may rename, replace or delete it, root neither: chattr -i -a it, or move "
              "it away; the area keeps its listing";
     case RefusalCause::BrokenLink:
+      // The renaming gives the backup's name; every other step, the listing's.
+      if (area != nullptr && at_address(error, at::RenameListing)) {
+        return area->backup_path +
+               " is a symbolic link that leads nowhere, and a run never writes over it: "
+               "remove the link and run again";
+      }
       return (area != nullptr ? area->listing_path : std::string("the listing")) +
              " is a symbolic link that leads nowhere, and a run makes no new listing over "
              "it: remove the link (or make it lead to the listing) and run again";
@@ -236,9 +245,9 @@ std::string what_to_do(const RunError& error, const AreaNames* area, const Refus
   return "docs/error-addresses.md in kestrune's documentation names the step at the address";
 }
 
-std::string diagnostic_line(const RunError& error, const AreaNames* area, bool explained,
-                            const HostLookup& lookup, const DriveNoteLookup& drive_note,
-                            const RefusalFacts& facts) {
+Diagnostic diagnostic_of(const RunError& error, const AreaNames* area, bool explained,
+                         const HostLookup& lookup, const DriveNoteLookup& drive_note,
+                         const RefusalFacts& facts) {
   const StepWords words = step_words(error.address);
   std::string name;
   switch (words.subject) {
@@ -257,24 +266,25 @@ std::string diagnostic_line(const RunError& error, const AreaNames* area, bool e
     case StepSubject::None:
       break;
   }
-  std::string line = "kestrune: error: " + std::string(message_for(error.code)) + " (" +
-                     address_text(error.address) + ") " + std::string(words.doing);
-  if (!name.empty()) line += " " + name;
+  Diagnostic diagnostic;
+  diagnostic.cause =
+      std::string(message_for(error.code)) + " (" + address_text(error.address) + ")";
+  diagnostic.step = std::string(words.doing);
+  if (!name.empty()) diagnostic.step += " " + name;
   const std::string_view looked_up =
       words.subject == StepSubject::Area ? "" : std::string_view(name);
   const NameOnHost on_host = looked_up.empty() ? NameOnHost{} : lookup(looked_up);
-  if (!on_host.host_path.empty()) line += " (host " + on_host.host_path + ")";
+  if (!on_host.host_path.empty()) diagnostic.step += " (host " + on_host.host_path + ")";
   // The file list comes after every area: its failure names what --all-files gave.
   const bool file_list = error.address >= at::FileListOpen && error.address <= at::FileListClose;
-  line += ": ";
   if (explained) {
-    line += "the line above says why, and what to do";
+    diagnostic.remedy = std::string(kExplained);
   } else if (file_list) {
-    line +=
+    diagnostic.remedy =
         "every area is sorted, but the file list is not written: the file that "
         "--all-files names needs a folder that exists and that the run may write to";
   } else {
-    line += what_to_do(error, area, facts);
+    diagnostic.remedy = what_to_do(error, area, facts);
   }
   // A failure to find a name may come from the drive it is on: say how that is set.
   // A drive mapped wrongly is always worth a word; drive C as the working directory
@@ -284,9 +294,9 @@ std::string diagnostic_line(const RunError& error, const AreaNames* area, bool e
       (error.code == err::kBadFileNameOrNumber && at_address(error, at::ControlEndOfFile));
   if (on_host.drive != 0) {
     const DriveNote note = drive_note(on_host.drive);
-    if (!note.text.empty() && (note.fault || drive_matters)) line += "; " + note.text;
+    if (!note.text.empty() && (note.fault || drive_matters)) diagnostic.drive_note = note.text;
   }
-  return line;
+  return diagnostic;
 }
 
 }  // namespace kestrune

@@ -32,13 +32,43 @@ struct RefusalFacts {
   std::vector<std::string> read_only;
 };
 
-// "kestrune: error: Path not found (1F6B:00C0) renaming c:\bbs\gone\files.bbs (host
-// /srv/bbs/bbs/gone/files.bbs): no such folder; ..." for a run that ended with the
-// report of `error`, in `area` or (null) outside one. `explained`: a line before it
-// said why and what to do, so it does not guess at a cause.
-std::string diagnostic_line(const RunError& error, const AreaNames* area, bool explained,
-                            const HostLookup& lookup, const DriveNoteLookup& drive_note,
-                            const RefusalFacts& facts = {});
+// The operator's line after a report, in its parts: the cause ("Path not found
+// (1F6B:00C0)"), the step with its file ("renaming c:\bbs\gone\files.bbs (host
+// /srv/bbs/bbs/gone/files.bbs)"), the remedy ("no such folder: create it, ...") and
+// what may be wrong with the drive's mapping, where that matters.
+struct Diagnostic {
+  std::string cause;
+  std::string step;
+  std::string remedy;
+  std::string drive_note;  // empty where there is nothing to say
+
+  // The words after the cause and step: the remedy (or `remedy` in its place, where
+  // given), then the drive's note.
+  std::string what_to_do(const std::string& remedy_instead = {}) const {
+    const std::string& words = remedy_instead.empty() ? remedy : remedy_instead;
+    return drive_note.empty() ? words : words + "; " + drive_note;
+  }
+  // "Path not found (1F6B:00C0) renaming ...: no such folder; ...".
+  std::string text(const std::string& remedy_instead = {}) const {
+    return cause + " " + step + ": " + what_to_do(remedy_instead);
+  }
+  // "kestrune: error: " and the text, as standard error shows it.
+  std::string line() const { return "kestrune: error: " + text(); }
+};
+
+// The diagnostic for a run that ended with the report of `error`, in `area` or (null)
+// outside one. `explained`: a line before it said why and what to do, so it does not
+// guess at a cause.
+Diagnostic diagnostic_of(const RunError& error, const AreaNames* area, bool explained,
+                         const HostLookup& lookup, const DriveNoteLookup& drive_note,
+                         const RefusalFacts& facts = {});
+// Its line: "kestrune: error: Path not found (1F6B:00C0) renaming c:\bbs\gone\files.bbs
+// (host /srv/bbs/bbs/gone/files.bbs): no such folder; ...".
+inline std::string diagnostic_line(const RunError& error, const AreaNames* area, bool explained,
+                                   const HostLookup& lookup, const DriveNoteLookup& drive_note,
+                                   const RefusalFacts& facts = {}) {
+  return diagnostic_of(error, area, explained, lookup, drive_note, facts).line();
+}
 
 // What the run does at an address, in words ("renaming"), and the file it does it to:
 // the control file, the area's backup or listing, or none.

@@ -25,10 +25,10 @@ std::string utc_time_text(std::chrono::system_clock::time_point when) {
   const std::chrono::year_month_day date(day);
   const std::chrono::hh_mm_ss time(std::chrono::floor<std::chrono::seconds>(when - day));
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
   return text;
 }
 
@@ -119,12 +119,12 @@ void OperatorView::area_sorted(const AreaNames& area, const ListingCounts& count
   // A listing that was a symbolic link: the link is the backup now.
   const SymbolicLink link = symbolic_link_at(area.backup_path);
   if (link.is_link && !link.leads_nowhere) {
-    out_.note(Priority::Warning,
-              "kestrune: warning: " + area.listing_path + " was a symbolic link to " +
-                  link.target + ": the link is kept as " + area.backup_path + ", and " +
-                  area.listing_path + " is now a plain file of its own (" + link.target +
-                  " itself is unchanged); make " + area.listing_path +
-                  " a link again if the board needs one");
+    out_.note(Priority::Warning, "kestrune: warning: " + area.listing_path +
+                                     " was a symbolic link to " + link.target +
+                                     ": the link is kept as " + area.backup_path + ", and " +
+                                     area.listing_path + " is now a plain file of its own (" +
+                                     link.target + " itself is unchanged); make " +
+                                     area.listing_path + " a link again if the board needs one");
   }
   tally_.entries += counts.entries;
   if (counts.lone_lf) {
@@ -165,8 +165,8 @@ void OperatorView::summarize(bool ended_with_report) {
     for (const std::string& prefix : failed_areas_)
       names += (names.empty() ? "" : ", ") + shown_prefix(prefix);
     out_.note(Priority::Error,
-              "kestrune: error: " + counted(failed_areas_.size(), "area", "areas") +
-                  " failed (" + names + "), each left as it was; the run went on with the others");
+              "kestrune: error: " + counted(failed_areas_.size(), "area", "areas") + " failed (" +
+                  names + "), each left as it was; the run went on with the others");
   }
   if (!verbose_) return;
   std::string line = "kestrune: " + tally_text(tally_, TallyWords::Run) + ", " +
@@ -177,20 +177,20 @@ void OperatorView::summarize(bool ended_with_report) {
 
 void OperatorView::ended_with_report(const RunError& error, const AreaNames* area, bool explained) {
   if (area != nullptr) ++tally_.failed;
-  out_.note(Priority::Error, diagnostic(error, area, explained));
+  out_.note(Priority::Error, diagnostic(error, area, explained).line());
 }
 
 void OperatorView::area_failed(const RunError& error, const AreaNames& area, bool explained) {
   ++tally_.failed;
   failed_areas_.push_back(area.prefix);
-  out_.note(Priority::Error, diagnostic(error, &area, explained));
+  out_.note(Priority::Error, diagnostic(error, &area, explained).line());
 }
 
 void OperatorView::area_left_changing(const AreaNames&) {
   ++tally_.left_changing;
 }
 
-std::string OperatorView::diagnostic(const RunError& error, const AreaNames* area, bool explained) {
+Diagnostic OperatorView::diagnostic(const RunError& error, const AreaNames* area, bool explained) {
   RefusalFacts facts;
   if (area != nullptr && error.cause == RefusalCause::FileReadOnly) {
     facts.read_only = read_only_files(*area);
@@ -203,7 +203,7 @@ std::string OperatorView::diagnostic(const RunError& error, const AreaNames* are
       // The name rule refuses it: the line says what it can without.
     }
   }
-  return diagnostic_line(
+  return diagnostic_of(
       error, area, explained, [this](std::string_view name) { return on_host(name); },
       [this](char letter) { return host_.drive_note(letter); }, facts);
 }

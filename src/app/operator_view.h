@@ -43,8 +43,8 @@ class OperatorView final : public RunObserver {
   // What may be wrong with how the drive is mapped, as the diagnostic line says it;
   // empty when there is nothing to say or no drive (0).
   std::string drive_note(char letter);
-  // The diagnostic line for a failure, as after a report.
-  std::string diagnostic(const RunError& error, const AreaNames* area, bool explained);
+  // The diagnostic for a failure, as after a report, in its parts.
+  Diagnostic diagnostic(const RunError& error, const AreaNames* area, bool explained);
 
  private:
   using Clock = std::chrono::steady_clock;

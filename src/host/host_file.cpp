@@ -36,7 +36,6 @@ PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
     buffer_.resize(static_cast<std::size_t>(n));
     read_position_ = 0;
     read_offset_ += static_cast<std::uint64_t>(n);
-    if (n == 0) end_found_ = read_offset_;
   }
   const std::size_t n = std::min(into.size(), buffer_.size() - read_position_);
   std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(read_position_), n, into.begin());
@@ -154,7 +153,6 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
   }
   if (!gathering_) {
     const auto written = write_at_once(bytes);
-    if (written.value > 0) last_byte_ = bytes[written.value - 1];
     return written;
   }
   if (buffer_.size() + bytes.size() > kGathered) {
@@ -162,7 +160,6 @@ PlatformResult<std::size_t> HostFile::write(std::span<const std::uint8_t> bytes)
     if (disk_full_ && handed.ok()) return {0, short_because(full_error_)};
     if (!handed.ok()) return {0, handed};
   }
-  last_byte_ = bytes.back();
   if (buffer_.capacity() < kGathered) buffer_.reserve(kGathered);
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   end_ += bytes.size();

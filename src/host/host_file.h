@@ -69,10 +69,6 @@ class HostFile {
   // Reading: whether the file lost bytes that its view holds since it was laid
   // (another program cut it short): what the view gave can no longer be trusted.
   bool view_cut() const;
-  // Reading: where the file ended when a read last found its end, if one did. Bytes
-  // beyond it came after: another program appended them.
-  std::optional<std::uint64_t> end_found() const { return end_found_; }
-  void take_end_found(std::uint64_t end) { end_found_ = end; }
   // An empty write cuts the file at the current position. Once the disk was found
   // full, every write takes nothing. Pieces of up to kLargestWrite bytes are taken
   // as pieces of 512 would be: the space for them is reserved first, and where it
@@ -88,8 +84,6 @@ class HostFile {
   // Writes out what is gathered and cuts the file to the bytes written, giving back
   // the space reserved beyond them; fails unless the file then holds exactly those.
   PlatformStatus finish_writing();
-  // Writing: whether what was written is empty or ends with a line end.
-  bool ends_with_line_end() const { return last_byte_ == '\n' || last_byte_ == '\r' || end_ == 0; }
 
  private:
   PlatformResult<std::size_t> write_at_once(std::span<const std::uint8_t> bytes);
@@ -113,10 +107,8 @@ class HostFile {
   LaidView view_{calls_};
   std::size_t read_position_ = 0;  // reading: next byte of the buffer to deliver
   std::uint64_t read_offset_ = 0;  // reading: the bytes read from the file so far
-  std::optional<std::uint64_t> end_found_;
-  std::uint8_t last_byte_ = 0;  // writing: the last byte taken
-  std::uint64_t end_ = 0;       // writing: the end of what was written
-  std::uint64_t reserved_ = 0;  // writing: disk space is reserved up to here
+  std::uint64_t end_ = 0;          // writing: the end of what was written
+  std::uint64_t reserved_ = 0;     // writing: disk space is reserved up to here
   std::uint64_t next_reserve_ = 4 * 1024;
   bool gathering_ = true;  // false once a reservation failed: pieces go at once
   // A reservation that failed part-way may have grown the file beyond reserved_.

@@ -26,10 +26,6 @@ bool lock_shared_file(const HostCalls& calls, int fd, short type) {
 
 }  // namespace
 
-HostPlatform HostPlatform::from_environment(const SystemCalls& calls) {
-  return HostPlatform(drive_settings({}, calls), calls);
-}
-
 HostPlatform::HostPlatform(const std::vector<DriveFolder>& drives,
                            const std::string& working_directory, const SystemCalls& calls)
     : HostPlatform(DriveSettings{drives, working_directory, {}}, calls) {}

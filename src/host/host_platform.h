@@ -35,9 +35,6 @@ class HostPlatform : public Platform, public HostView {
  public:
   using DriveFolder = kestrune::DriveFolder;
 
-  // Drives from KESTRUNE_DRIVE_<L>; drive C is the working directory unless mapped.
-  static HostPlatform from_environment(const SystemCalls& calls);
-
   HostPlatform(const std::vector<DriveFolder>& drives, const std::string& working_directory,
                const SystemCalls& calls);
   explicit HostPlatform(DriveSettings drives, const SystemCalls& calls);
@@ -69,6 +66,7 @@ class HostPlatform : public Platform, public HostView {
   OwnerChange owner_change(std::string_view full_name) override;
   bool changed_since_opened(FileHandle h) override;
   PlatformStatus hold_folder(std::string_view full_name, FolderWait& wait) override;
+  PlatformStatus hold_folder_for_reading(std::string_view full_name) override;
   void let_folder_go() override;
   void look_afresh(std::string_view full_name) override;
   PlatformResult<std::string> find_first(std::string_view pattern,
@@ -110,6 +108,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus release(FileHandle h, OpenFile& open);
   PlatformStatus name_over_the_read(FileHandle h, NewFile& file);
   void reach_through(int fd, const std::string& folder);
+  std::optional<std::string> folder_to_hold(std::string_view full_name);
   PlatformStatus settle_renames(std::string_view full_name);
   OpenFile* find(FileHandle h);
   bool view_cut(FileHandle h);

@@ -178,15 +178,22 @@ PlatformResult<NameAlias> HostPlatform::alias_of(std::string_view name, std::str
   return {same ? NameAlias::SymbolicLink : NameAlias::None, {}};
 }
 
-// Two runs, of this board or of another whose control file names the same folder,
-// never handle one area at once.
-PlatformStatus HostPlatform::hold_folder(std::string_view full_name, FolderWait& wait) {
-  // The folder itself, not yet read: what it holds is read once it is held.
+// The host folder of a name's folder, not yet read: what it holds is read once it is
+// held. Nothing where it cannot be told: the area's own steps say what is wrong.
+std::optional<std::string> HostPlatform::folder_to_hold(std::string_view full_name) {
   const std::size_t last = full_name.find_last_of("\\/");
   const auto resolved =
       names_.resolve(full_name.substr(0, last == std::string_view::npos ? 0 : last + 1));
-  if (!resolved.ok()) return {};  // the area's own steps say what is wrong
-  const std::string folder = resolved.value.folder;
+  if (!resolved.ok()) return std::nullopt;
+  return resolved.value.folder;
+}
+
+// Two runs, of this board or of another whose control file names the same folder,
+// never handle one area at once.
+PlatformStatus HostPlatform::hold_folder(std::string_view full_name, FolderWait& wait) {
+  const std::optional<std::string> to_hold = folder_to_hold(full_name);
+  if (!to_hold) return {};
+  const std::string& folder = *to_hold;
   if (held_folder_.fd >= 0 && held_folder_.path == folder) return {};
   let_folder_go();
   const int fd = calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -219,6 +226,25 @@ PlatformStatus HostPlatform::hold_folder(std::string_view full_name, FolderWait&
   if (taken) return held();
   calls_.close(fd);
   return PlatformStatus::failed(FailureKind::SharingViolation);
+}
+
+// A check looks at an area while no run changes it, beside other checks.
+PlatformStatus HostPlatform::hold_folder_for_reading(std::string_view full_name) {
+  const std::optional<std::string> folder = folder_to_hold(full_name);
+  if (!folder) return {};
+  if (held_folder_.fd >= 0 && held_folder_.path == *folder) return {};
+  let_folder_go();
+  const int fd = calls_.open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return {};
+  if (calls_.lock_shared(fd) == 0) {
+    held_folder_ = {*folder, fd};
+    names_.forget(*folder);  // a run may have changed it before it was held
+    return {};
+  }
+  const bool held_elsewhere = held_by_another_process(errno);
+  calls_.close(fd);
+  // A file system without these locks holds nobody off.
+  return held_elsewhere ? PlatformStatus::failed(FailureKind::SharingViolation) : PlatformStatus{};
 }
 
 void HostPlatform::let_folder_go() {

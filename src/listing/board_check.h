@@ -1,8 +1,8 @@
-// The check of a board: the control file and every area passed through the run's own
-// steps (its guards, its reader, its ordering and its writer), with the new listing's
-// lines going to a comparison with the file as it stands instead of to a file, and
-// nothing written, renamed or deleted. Each area's outcome says what a run would do
-// there.
+// The check of a board: the run itself (its driver, trap, addresses, guards, reader,
+// ordering, writer and failure table) over a dry platform (listing/dry_platform.h),
+// which answers every call as the real one would and changes nothing; the new
+// listing's bytes are held against the file they take the place of. Each area's
+// outcome is what the run told its observer there, so it says what a run does.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
+#include "listing/listing_comparison.h"
 #include "listing/listing_upkeep.h"
 #include "listing/run_observer.h"
 #include "platform/platform.h"
@@ -19,21 +20,6 @@
 namespace kestrune {
 
 struct Runtime;
-
-// The first place where a listing in order differs from what a run writes, and why.
-struct FirstDifference {
-  enum class Cause : std::uint8_t {
-    None,
-    CrAlone,         // a line ends in CR without LF
-    LfAlone,         // a line ends in LF without CR (where a lone LF ends lines)
-    NoFinalLineEnd,  // the last line has no line end
-    NulByte,         // a NUL byte, which reading drops
-    CtrlZ,           // a Ctrl-Z, which ends the text: what follows it is dropped
-    OtherBytes,      // anything else (the file changed while it was read)
-  };
-  Cause cause = Cause::None;
-  std::size_t line = 0;  // counted from 1 as the reader counts lines
-};
 
 // The first entry that stands after one with a greater name, as `sort -c` finds it.
 struct FirstDisorder {
@@ -52,7 +38,6 @@ struct AreaCheck {
   enum class State : std::uint8_t {
     Sorted,         // a run writes the listing again byte for byte
     Reorder,        // a run changes the order of its lines
-    Upkeep,         // a run adds or leaves out entries (--add-unlisted, --prune)
     Rewrite,        // same order, other bytes: line ends, NUL bytes, text after a Ctrl-Z
     LoneLf,         // lines ending in a lone LF run together and are not sorted (a run may
                     // write it again byte for byte: bytes_unchanged)
@@ -60,7 +45,9 @@ struct AreaCheck {
     NoListing,      // neither file: a run leaves an empty files.bbs and reports
     MissingFolder,  // a run ends with Path not found
     Fails,          // a run ends with the report of `failure`
-    NotReached,     // a run ends with a report in an area before this one
+    Upkeep,         // a run adds or leaves out entries (--add-unlisted, --prune)
+    FolderHeld,     // another process holds the folder now: a run would wait, then pass it
+    LeftChanging,   // a run takes the listing for one that keeps changing and leaves it
   };
   AreaNames names;
   State state = State::Sorted;
@@ -87,12 +74,12 @@ struct AreaCheck {
   std::string new_bytes;
   // With CheckOptions::entry_names: every entry, in the order read.
   std::vector<NamedEntry> entries;
-  // With CheckOptions::upkeep: what --add-unlisted and --prune change.
+
+  // What --add-unlisted and --prune change, where the run's settings ask for them.
   ListingUpkeep upkeep;
   // With a file list (--all-files): the entries a run lists in it.
   std::size_t listed = 0;
-
-  // Whether a run would end with a report in this area, and so never reach the next.
+  // Whether a run would end with a report in this area (with -k: report and go on).
   bool run_stops_here() const {
     return state == State::NoListing || state == State::MissingFolder || state == State::Fails;
   }
@@ -112,16 +99,15 @@ struct BoardCheck {
 struct CheckOptions {
   bool keep_bytes = false;   // the current and the new bytes of the listing (--diff)
   bool entry_names = false;  // the entries' names and lines (--audit)
-  bool every_area = false;   // every area read, also after one where a run would stop
-  bool upkeep = false;       // the entries kept up as the run's settings ask (--prune, ...)
 };
 
 using AreaCheckSink = std::function<void(const AreaCheck&)>;
 
-// Reads the control file, holding it against runs while it reads (never against
-// other checks), and checks each area in its order; the observer hears of each item
-// read. After an area where a run would end with a report, the later items are
-// handed on NotReached, unread, unless every area is asked for. Raises nothing.
+// Runs the run over a dry platform on `rt`'s platform, as a run with -k goes (every
+// area is looked at, also after one where a run would end with its report), holding
+// the control file and each area's folder against runs (never against other checks);
+// each area's outcome goes to `each_area` as the run ends it, and the observer hears
+// of each item read. Raises nothing.
 BoardCheck check_board(Runtime& rt, RunObserver* observer, const AreaCheckSink& each_area,
                        const CheckOptions& options = {});
 

@@ -52,7 +52,10 @@ void pass_over_missing_files(ErrorTrap& trap) {
 
 class RunDriver {
  public:
-  RunDriver(Runtime& rt, RunObserver* observer) : rt_(rt), observer_(observer) {}
+  RunDriver(Runtime& rt, RunObserver* observer)
+      : rt_(rt),
+        observer_(observer),
+        wants_positions_(observer != nullptr && observer->wants_line_positions()) {}
 
   // Returns the failure that closing at the end reported, if any.
   std::optional<RunError> run() {
@@ -268,6 +271,7 @@ class RunDriver {
         warn(folder_stayed_held_warning(names_.listing_path, folder_wait_.holder,
                                         folder_wait_.longest_seconds));
         left_unsorted_ = true;
+        tell([&](RunObserver& o) { o.area_left_held(names_); });
         break;
       }
       if (attempt == kAttempts) {
@@ -286,6 +290,7 @@ class RunDriver {
     upkeep_ = {};
     step(at::DeleteBackup, [&] {
       const AreaHolds holds = guard_the_area_unless_stopped(again);
+      tell([&](RunObserver& o) { o.area_let_through(names_, holds == AreaHolds::BackupOnly); });
       // Without a listing the backup is the only copy of it: it takes the listing's
       // name again, so that the name never stands empty while the area is handled,
       // and the new listing is written from it.
@@ -317,9 +322,10 @@ class RunDriver {
       try {
         ListingOutput header_lines(rt_, kListingChannel, at::ReaderSelectPassThrough,
                                    at::ReaderWritePassThrough);
-        CountedLines pass_through(header_lines, entries_, counts_);
-        read_listing(rt_, kBackupChannel, pass_through, entries_,
-                     rt_.settings.prune ? &positions_ : nullptr);
+        // Where the lines stood: for the observer that asks, and for --prune's lines.
+        LinePositions* positions = wants_positions_ || rt_.settings.prune ? &positions_ : nullptr;
+        CountedLines pass_through(header_lines, entries_, counts_, positions);
+        read_listing(rt_, kBackupChannel, pass_through, entries_, positions);
       } catch (...) {
         warn_of_lone_lf();
         throw;
@@ -327,6 +333,7 @@ class RunDriver {
       // What was read of a listing that changed meanwhile is read again.
       if (changed_since_opened(rt_.channels, kBackupChannel)) throw ReplacedFileChanged{};
       warn_of_lone_lf();
+      tell([&](RunObserver& o) { o.listing_read(names_, entries_, positions_); });
     });
     if (rt_.settings.keeps_up_listings()) {
       step(at::UpkeepEntries, [&] {
@@ -334,6 +341,7 @@ class RunDriver {
             keep_up_listing(rt_, names_, entries_, rt_.settings.prune ? &positions_ : nullptr);
       });
     }
+    tell([&](RunObserver& o) { o.entries_to_write(names_, entries_, upkeep_); });
     step(at::WriterOrder, [&] {
       order_and_write(rt_, entries_, kListingChannel);
       counts_.count_order(entries_);
@@ -385,6 +393,7 @@ class RunDriver {
     stop_if_asked(rt_);  // a wait that ended because the run was told to stop is no refusal
     warn("kestrune: error: " + why);
     failure_explained_ = true;
+    tell([&](RunObserver& o) { o.area_refused(names_, why); });
   }
 
   // What --prune and --add-unlisted changed in the area just sorted, a line each.
@@ -468,6 +477,8 @@ class RunDriver {
 
   Runtime& rt_;
   RunObserver* observer_;
+  bool wants_positions_;     // the observer wants the lines' positions
+  LinePositions positions_;  // of the listing read, where wanted (and for --prune)
   FolderWaitLines folder_wait_{*this};
   bool left_unsorted_ = false;  // an area was left as it stands for this run
   EntryTable entries_{rt_.platform.large_memory()};
@@ -487,7 +498,6 @@ class RunDriver {
   bool failure_explained_ = false;          // a line for the operator said why the run ends
   std::size_t areas_failed_ = 0;            // areas the run went on after (keep_going)
   std::string last_sorted_;                 // the listing of the last area finished
-  LinePositions positions_;                 // --prune: the lines of the entries read
   ListingUpkeep upkeep_;                    // what --prune and --add-unlisted changed
   std::vector<std::string> areas_read_;     // --all-files: every prefix, in its order
 };

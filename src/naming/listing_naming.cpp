@@ -31,8 +31,16 @@ ListingNaming::Begun ListingNaming::begin(ListingTransaction transaction) {
     return Begun::Refused;
   }
   if (calls_.may_write(transaction.folder.c_str()) != 0) return Begun::Refused;
-  // The run deleted the backup just before: one there now is another program's.
-  if (state_at(calls_, transaction.backup_path())) return Begun::BackupMadeMeanwhile;
+  // The run deleted the backup just before: one there now is another program's. A
+  // symbolic link that leads nowhere names nothing to the run, but is never written
+  // over: the name is taken.
+  if (const auto there = state_at(calls_, transaction.backup_path())) {
+    if (there->symlink && !state_led_to(calls_, transaction.backup_path())) {
+      errno = EEXIST;
+      return Begun::Refused;
+    }
+    return Begun::BackupMadeMeanwhile;
+  }
   transaction.given_back = given_back_.count(transaction.listing_key) != 0;
   const std::string key = transaction.listing_key;
   open_[key] = std::move(transaction);

@@ -106,7 +106,7 @@ TEST(DriveMap, DrivesFromTheEnvironment) {
     env.set('D', root + "/d");
     env.set('E', "");
     fs::current_path(root + "/work/sub");
-    HostPlatform p = HostPlatform::from_environment(posix_system_calls());
+    HostPlatform p(drive_settings({}, posix_system_calls()), posix_system_calls());
     EXPECT_EQ(p.current_drive(), 'C');
     EXPECT_EQ(p.current_directory('C').value, "");
     EXPECT_EQ(read_through(p, "C:\\HERE.TXT"), "in the working directory");
@@ -119,7 +119,7 @@ TEST(DriveMap, DrivesFromTheEnvironment) {
     HostEnvironment env;
     env.set('C', root);
     fs::current_path(root + "/work/sub");
-    HostPlatform p = HostPlatform::from_environment(posix_system_calls());
+    HostPlatform p(drive_settings({}, posix_system_calls()), posix_system_calls());
     EXPECT_EQ(p.current_drive(), 'C');
     EXPECT_EQ(p.current_directory('C').value, "WORK\\SUB");
     EXPECT_EQ(read_through(p, "C:\\TOP.TXT"), "at the top");

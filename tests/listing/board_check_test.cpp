@@ -4,6 +4,8 @@
 #include "listing/board_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -79,9 +81,8 @@ bool listing_there(const TempFolder& board, const std::string& listing) {
   return std::filesystem::is_regular_file(board.path() / listing);
 }
 
-// How the board is checked and then run: the check's every_area, the run's keep_going.
+// How the board is run after the check (which looks at every area, as a run with -k).
 struct CheckAndRun {
-  bool every_area = false;
   bool keep_going = false;
 };
 
@@ -89,8 +90,9 @@ struct CheckAndRun {
 // did there: `sorted` exactly when the run wrote the listing back byte for byte; a
 // change exactly where the check's new bytes are what the run wrote; a failure exactly
 // where the run ended with that report (with keep_going: where it reported and went
-// on, leaving the area as it was); not reached (or any state after a failure, for a
-// run without keep_going) where the run left the area as it was. Returns the states.
+// on, leaving the area as it was); any state after a failure, for a run without
+// keep_going, where the run left the area as it was. A control file the run cannot
+// read is the board's failure in both. Returns the states.
 std::vector<State> check_against_a_run(const TempFolder& board, std::size_t areas,
                                        CheckAndRun how = {}) {
   std::vector<std::string> before(areas);
@@ -102,24 +104,38 @@ std::vector<State> check_against_a_run(const TempFolder& board, std::size_t area
   }
   const auto files = files_of(board);
   std::vector<AreaCheck> checked;
+  BoardCheck board_checked;
   {
     BoardRuntime b(board);
-    check_board(
+    board_checked = check_board(
         b.rt, nullptr, [&](const AreaCheck& a) { checked.push_back(a); },
-        CheckOptions{.keep_bytes = true, .entry_names = false, .every_area = how.every_area});
+        CheckOptions{.keep_bytes = true, .entry_names = false});
   }
   EXPECT_EQ(files_of(board), files) << "the check changed the board";
-  EXPECT_EQ(checked.size(), areas);
 
   BoardRuntime runner(board, RunSettings{.keep_going = how.keep_going});
   EndSeen end;
   const RunOutcome outcome = run(runner.rt, &end);
+  if (board_checked.state != BoardCheck::State::Read) {
+    EXPECT_TRUE(checked.empty());
+    EXPECT_EQ(outcome, RunOutcome::EndedWithReport);
+    EXPECT_TRUE(end.error_);
+    if (end.error_) {
+      EXPECT_EQ(end.error_->code, board_checked.failure.code);
+      EXPECT_EQ(end.error_->address, board_checked.failure.address);
+    }
+    EXPECT_EQ(files_of(board), files) << "the run changed a board it could not read";
+    return {};
+  }
+  EXPECT_EQ(checked.size(), areas);
   std::vector<State> states;
   std::size_t failures = 0;
-  for (std::size_t i = 0; i < checked.size(); ++i) {
-    const AreaCheck& a = checked[i];
+  std::size_t left = 0;  // areas a run leaves as they stand, unsorted
+  for (const AreaCheck& a : checked) {
     SCOPED_TRACE(a.names.prefix);
     states.push_back(a.state);
+    // c:\aN\ is area N: one left changing is told at the end of the run.
+    const std::size_t i = std::stoul(a.names.prefix.substr(4)) - 1;
     const std::string listing = "a" + std::to_string(i + 1) + "/files.bbs";
     const std::string after = listing_there(board, listing) ? board.read(listing) : "(none)";
     const std::string as_it_was = had_listing[i] ? before[i] : "(none)";
@@ -172,13 +188,17 @@ std::vector<State> check_against_a_run(const TempFolder& board, std::size_t area
           EXPECT_EQ(end.failed_[failures - 1].second.address, a.failure.address);
         }
         break;
-      case State::NotReached:
-        ADD_FAILURE() << "not reached, yet no area before it fails";
+      case State::FolderHeld:
+        ADD_FAILURE() << "no other process holds a folder of the board";
+        break;
+      case State::LeftChanging:
+        ++left;
+        EXPECT_EQ(after, as_it_was) << "left as it stands, yet the run changed it";
         break;
     }
   }
   if (failures == 0) {
-    EXPECT_EQ(outcome, RunOutcome::Completed);
+    EXPECT_EQ(outcome, left == 0 ? RunOutcome::Completed : RunOutcome::CompletedWithAreasLeft);
   } else if (how.keep_going) {
     EXPECT_EQ(outcome, RunOutcome::AreasFailed);
     EXPECT_EQ(end.failed_.size(), failures);
@@ -257,14 +277,14 @@ TEST(BoardCheck, EachListingIsSortedExactlyWhenARunWouldWriteItAgainByteForByte)
        {State::Sorted, State::Reorder, State::Rewrite, State::BackupOnly}},
       {"LF line ends, then a missing folder",
        {listing("B.ZIP  b\nA.ZIP  a\n"), missing, sorted},
-       {State::LoneLf, State::MissingFolder, State::NotReached}},
-      {"no listing, then two not reached",
+       {State::LoneLf, State::MissingFolder, State::Sorted}},
+      {"no listing, then two areas a run without -k does not reach",
        {sorted, no_listing, unsorted, sorted},
-       {State::Sorted, State::NoListing, State::NotReached, State::NotReached}},
+       {State::Sorted, State::NoListing, State::Reorder, State::Sorted}},
       {"names that differ in case",
        {unsorted, case_twins, unsorted},
-       {State::Reorder, State::Fails, State::NotReached}},
-      {"a read-only backup", {read_only_backup, unsorted}, {State::Fails, State::NotReached}},
+       {State::Reorder, State::Fails, State::Reorder}},
+      {"a read-only backup", {read_only_backup, unsorted}, {State::Fails, State::Reorder}},
   };
   for (const BoardRow& row : boards) {
     SCOPED_TRACE(row.what);
@@ -274,8 +294,80 @@ TEST(BoardCheck, EachListingIsSortedExactlyWhenARunWouldWriteItAgainByteForByte)
   }
 }
 
-// Boards made at random from the pieces a listing is made of: the check's word for
-// each area agrees with what a run then does to it.
+// A FIFO (named pipe) at the board's path: no file a search finds or a run opens.
+void make_fifo(const TempFolder& board, const std::string& relative) {
+  ASSERT_EQ(::mkfifo((board.path() / relative).c_str(), 0644), 0) << relative;
+}
+
+// Areas that hold what a board holds besides plain listings: special files, links,
+// read-only and foreign-owned files, folders where files belong, missing folders.
+std::vector<AreaMaker> special_areas() {
+  const std::string listing = "ZIP.EXE  z\r\nARC.EXE  a\r\n";
+  const auto in = [](const std::string& f, const char* name) { return f + "/" + name; };
+  return {
+      [=](const TempFolder& b, const std::string& f) {  // a FIFO as the listing
+        b.make_folder(f);
+        make_fifo(b, in(f, "files.bbs"));
+      },
+      [=](const TempFolder& b, const std::string& f) {  // a FIFO as the backup
+        b.write(in(f, "files.bbs"), listing);
+        make_fifo(b, in(f, "files.bak"));
+      },
+      [=](const TempFolder& b, const std::string& f) {  // a FIFO as the backup alone
+        b.make_folder(f);
+        make_fifo(b, in(f, "files.bak"));
+      },
+      [=](const TempFolder& b, const std::string& f) {  // a link to a listing elsewhere
+        b.write(f + "-elsewhere.bbs", listing);
+        b.make_folder(f);
+        std::filesystem::create_symlink("../" + f + "-elsewhere.bbs",
+                                        b.path() / in(f, "files.bbs"));
+      },
+      [=](const TempFolder& b, const std::string& f) {  // a listing linked to its backup
+        b.write(in(f, "files.bak"), listing);
+        std::filesystem::create_symlink("files.bak", b.path() / in(f, "files.bbs"));
+      },
+      [=](const TempFolder& b, const std::string& f) {  // a link leading nowhere as backup
+        b.write(in(f, "files.bbs"), listing);
+        std::filesystem::create_symlink("nowhere.bak", b.path() / in(f, "files.bak"));
+      },
+      [=](const TempFolder& b, const std::string& f) {  // a read-only listing
+        b.write(in(f, "files.bbs"), listing);
+        b.set_read_only(in(f, "files.bbs"));
+      },
+      [=](const TempFolder& b, const std::string& f) {  // a read-only backup alone
+        b.write(in(f, "files.bak"), listing);
+        b.set_read_only(in(f, "files.bak"));
+      },
+      [=](const TempFolder& b, const std::string& f) {  // a listing another user owns
+        b.write(in(f, "files.bbs"), listing);
+        b.write(in(f, "files.bak"), "OLD.ZIP  o\r\n");
+        for (const char* name : {"files.bbs", "files.bak"})
+          ASSERT_EQ(::lchown((b.path() / in(f, name)).c_str(), 65534, 65534), 0);
+      },
+      [=](const TempFolder& b, const std::string& f) {  // a folder named files.bbs
+        b.make_folder(in(f, "files.bbs"));
+        b.write(in(f, "files.bak"), listing);
+      },
+      [](const TempFolder&, const std::string&) {},                         // a missing folder
+      [](const TempFolder& b, const std::string& f) { b.make_folder(f); },  // no listing
+  };
+}
+
+// A control file that the run cannot read: a folder or a FIFO in its place.
+void make_unreadable_control_file(const TempFolder& board, bool fifo) {
+  std::filesystem::remove(board.path() / "opus/kestrune.ctl");
+  if (fifo) {
+    make_fifo(board, "opus/kestrune.ctl");
+  } else {
+    board.make_folder("opus/kestrune.ctl");
+  }
+}
+
+// Boards made at random from the pieces a listing is made of, and from what a board
+// holds besides (special files, links, read-only and foreign-owned listings, missing
+// folders, a control file that cannot be read): the check's word for each area agrees
+// with what a run then does to it, with -k and without.
 TEST(BoardCheck, GeneratedBoardsAgreeWithARun) {
   const std::vector<std::string> pieces = {"ARC.EXE  a\r\n",
                                            "ZIP.EXE  z\r\n",
@@ -317,6 +409,33 @@ TEST(BoardCheck, GeneratedBoardsAgreeWithARun) {
        {State::Sorted, State::Reorder, State::Rewrite, State::LoneLf, State::BackupOnly})
     EXPECT_GT(seen[state], 0) << "the generated boards never gave state "
                               << static_cast<int>(state);
+
+  const std::vector<AreaMaker> special = special_areas();
+  const AreaMaker plain = listing("B.ZIP  b\r\nA.ZIP  a\r\n");
+  std::map<State, int> seen_special;
+  int unreadable = 0;
+  for (int n = 0; n < 60; ++n) {
+    SCOPED_TRACE("board with special files " + std::to_string(n));
+    std::vector<AreaMaker> areas;
+    for (auto a = 1 + random() % 4; a > 0; --a)
+      areas.push_back(random() % 4 == 0 ? plain : special[random() % special.size()]);
+    const bool keep_going = random() % 2 == 0;
+    SCOPED_TRACE(keep_going ? "with -k" : "without -k");
+    TempFolder board;
+    make_board(board, areas);
+    if (random() % 10 == 0) {
+      make_unreadable_control_file(board, random() % 2 == 0);
+      ++unreadable;
+    }
+    for (const State state :
+         check_against_a_run(board, areas.size(), CheckAndRun{.keep_going = keep_going}))
+      ++seen_special[state];
+  }
+  EXPECT_GT(unreadable, 0);
+  for (const State state :
+       {State::Reorder, State::BackupOnly, State::NoListing, State::MissingFolder, State::Fails})
+    EXPECT_GT(seen_special[state], 0)
+        << "the boards with special files never gave state " << static_cast<int>(state);
 }
 
 // Boards made at random of areas that a run sorts and areas where it fails in
@@ -361,8 +480,8 @@ TEST(BoardCheck, GeneratedBoardsWithFailingAreasAgreeWithARunWithAndWithoutKeepG
       SCOPED_TRACE(keep_going ? "with -k" : "without -k");
       TempFolder board;
       make_board(board, areas);
-      for (const State state : check_against_a_run(
-               board, areas.size(), CheckAndRun{.every_area = true, .keep_going = keep_going}))
+      for (const State state :
+           check_against_a_run(board, areas.size(), CheckAndRun{.keep_going = keep_going}))
         ++seen[state];
     }
   }
@@ -400,8 +519,10 @@ TEST(BoardCheck, APermissionTheRunLacksIsTheFailureItWouldMeet) {
     board.write("area/files.bbs", "ZIP.EXE  z\r\nARC.EXE  a\r\n");
     if (row.backup) board.write("area/files.bak", "OLD.ZIP  o\r\n");
     BoardRuntime b(board);
-    b.platform.permissions = [&](std::string_view, FileUse use) {
-      return use == row.refused ? PermissionCheck{row.refusal, row.status} : PermissionCheck{};
+    b.platform.permissions = [&](std::string_view name, FileUse use) {
+      const bool area_file = name.find("\\AREA\\") != std::string_view::npos;
+      return area_file && use == row.refused ? PermissionCheck{row.refusal, row.status}
+                                             : PermissionCheck{};
     };
     const std::vector<AreaCheck> areas = check(b);
     ASSERT_EQ(areas.size(), 1u);
@@ -567,7 +688,9 @@ TEST(BoardCheck, TheControlFileIsHeldAgainstRunsAndItsFailuresAreARunsToo) {
     EXPECT_EQ(result.state, BoardCheck::State::Fails);
     EXPECT_EQ(result.failure.code, err::kInputPastEnd);
     EXPECT_EQ(result.failure.address, at::ReadAreaPrefix);
-    EXPECT_TRUE(b.rt.channels.find(1) == nullptr) << "the control file is closed";
+    EXPECT_EQ(b.platform.calls(PlatformCall::OpenFile) + b.platform.calls(PlatformCall::CreateFile),
+              b.platform.calls(PlatformCall::Close) + b.platform.calls(PlatformCall::Discard))
+        << "every file opened is closed";
   }
   {
     SCOPED_TRACE("a listing the host refuses to read");

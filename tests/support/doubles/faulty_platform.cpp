@@ -108,6 +108,11 @@ PlatformStatus FaultyPlatform::hold_folder(std::string_view full_name, FolderWai
   return inner_.hold_folder(full_name, wait);
 }
 
+PlatformStatus FaultyPlatform::hold_folder_for_reading(std::string_view full_name) {
+  if (const PlannedFailure* f = planned(PlatformCall::HoldFolderForReading)) return f->status;
+  return inner_.hold_folder_for_reading(full_name);
+}
+
 PlatformResult<std::vector<std::string>> FaultyPlatform::case_twins(std::string_view full_name) {
   if (const PlannedFailure* f = planned(PlatformCall::CaseTwins)) return {{}, f->status};
   return inner_.case_twins(full_name);

@@ -30,6 +30,7 @@ enum class PlatformCall : std::uint8_t {
   RenameBack,
   AliasOf,
   HoldFolder,
+  HoldFolderForReading,
   CaseTwins,
   FindFirst,
   FindNext,
@@ -79,6 +80,7 @@ class FaultyPlatform : public Platform {
   PlatformStatus rename_back(std::string_view backup, std::string_view listing) override;
   PlatformResult<NameAlias> alias_of(std::string_view name, std::string_view other) override;
   PlatformStatus hold_folder(std::string_view full_name, FolderWait& wait) override;
+  PlatformStatus hold_folder_for_reading(std::string_view full_name) override;
   void let_folder_go() override { inner_.let_folder_go(); }
   void look_afresh(std::string_view full_name) override { inner_.look_afresh(full_name); }
   bool changed_since_opened(FileHandle h) override { return inner_.changed_since_opened(h); }
