@@ -33,6 +33,7 @@ namespace kestrune {
 
 class HostPlatform : public Platform, public HostView {
  public:
+  static constexpr long kMoment = 20'000'000;  // ns: wait_a_moment
   using DriveFolder = kestrune::DriveFolder;
 
   HostPlatform(const std::vector<DriveFolder>& drives, const std::string& working_directory,
@@ -69,6 +70,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus hold_folder_for_reading(std::string_view full_name) override;
   void let_folder_go() override;
   void look_afresh(std::string_view full_name) override;
+  void wait_a_moment() override { calls_.pause_for(kMoment); }
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
   PlatformResult<std::string> find_next(DirectorySearch& search) override;

@@ -74,6 +74,7 @@ class Guards {
       if (any_file_matches(platform_, names_.listing_path)) return AreaHolds::Listing;
       if (any_file_matches(platform_, names_.backup_path)) return AreaHolds::BackupOnly;
       if (look == 2) raise_run_error(err::kFileNotFound);
+      platform_.wait_a_moment();
       platform_.look_afresh(make_full_path(platform_, names_.listing_path).text);
     }
   }

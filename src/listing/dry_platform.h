@@ -74,6 +74,7 @@ class DryPlatform final : public Platform {
   }
   void let_folder_go() override { real_.let_folder_go(); }
   void look_afresh(std::string_view full_name) override { real_.look_afresh(full_name); }
+  void wait_a_moment() override { real_.wait_a_moment(); }
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override {
     return real_.case_twins(full_name);
   }

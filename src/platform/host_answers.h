@@ -50,6 +50,9 @@ class HostAnswers {
   /// The folder of the name is read anew at its next look-up or search, for what
   /// other programs added to it or took from it since it was last read.
   virtual void look_afresh(std::string_view /*full_name*/) {}
+  /// Waits a moment (some milliseconds), for another program that is between taking a
+  /// name away and making it anew, as some upload processors do with a listing.
+  virtual void wait_a_moment() {}
   /// The names of the host files that the name could mean, where more than one differ
   /// only in letter case (which DOS never had); empty where it means one file or none.
   virtual PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) = 0;
