@@ -105,7 +105,6 @@ int run_on_host(CommandLine line, const kestrune::SystemCalls& system) {
   std::optional<StopSignals> stop_signals;
   if (!checking) stop_signals.emplace(system);
   HostPlatform platform(drive_settings(drives_given(line), system), system);
-  if (checking) platform.leave_leftovers();
   DescriptorStream standard_output(kStandardOutput, system);
   DescriptorStream standard_error(kStandardError, system);
   if (const auto failure = startup_failure(platform)) {
@@ -142,9 +141,9 @@ int run_on_host(CommandLine line, const kestrune::SystemCalls& system) {
   TerminalRenderer terminal(standard_output, !redirected && terminal_speaks_utf8(system));
   ScreenConsole screen(terminal);
   Console& console = redirected ? static_cast<Console&>(stream) : screen;
-  TerminalKeyboard keyboard(kStandardInput, system);
-  Runtime rt(platform, console, keyboard, line.settings, &warnings);
   const StopSignals& stop = *stop_signals;
+  TerminalKeyboard keyboard(kStandardInput, system, &stop);
+  Runtime rt(platform, console, keyboard, line.settings, &warnings);
   rt.stop = &stop;
   const std::unique_ptr<ArchiveReader> archives = make_archive_reader(system);
   rt.archives = archives.get();

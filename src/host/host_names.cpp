@@ -62,6 +62,7 @@ PlatformStatus HostNames::read_folder(const std::string& folder, std::vector<Fol
 
 PlatformStatus HostNames::read_folder_once(const std::string& folder,
                                            std::vector<FolderEntry>& into) {
+  leftovers_.erase(folder);
   DIR* const opened = calls_.opendir(folder.c_str());
   if (opened == nullptr) return folder_status_from_errno(errno);
   const auto close_dir = [this](DIR* d) { calls_.closedir(d); };
@@ -77,7 +78,7 @@ PlatformStatus HostNames::read_folder_once(const std::string& folder,
     if (name == "." || name == "..") continue;
     const std::string path = folder + "/" + name;
     if (is_temporary_name(name)) {
-      if (tidy_) remove_stale_temporary(path);
+      leftovers_[folder].push_back(name);
       continue;
     }
     FolderEntry e{name, upper_ascii(name), EntryType::Other, entry->d_type == DT_LNK};
@@ -124,6 +125,14 @@ void HostNames::remove_stale_temporary(const std::string& path) {
       calls_.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && calls_.lock_exclusive(fd) == 0;
   if (stale) calls_.unlink(path.c_str());
   calls_.close(fd);
+}
+
+void HostNames::remove_leftovers(const std::string& folder) {
+  const auto found = leftovers_.find(folder);
+  if (found == leftovers_.end()) return;
+  for (const std::string& name : found->second)
+    remove_stale_temporary(folder + "/" + name);
+  leftovers_.erase(found);
 }
 
 PlatformResult<const std::vector<FolderEntry>*> HostNames::entries(const std::string& folder) {

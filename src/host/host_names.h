@@ -70,10 +70,9 @@ class HostNames {
   const std::string* seen(const std::string& key) const;
   void note_seen(const std::string& key, const std::string& name) { seen_[key] = name; }
 
-  // From now on a folder's listing leaves the temporary files of a run that ended
-  // without finishing them where they are, instead of removing them: for a check
-  // that changes nothing.
-  void leave_leftovers() { tidy_ = false; }
+  // Removes the hidden temporary files of runs that ended without finishing them, as
+  // the folder's last reading found them: those that no running run holds.
+  void remove_leftovers(const std::string& folder);
 
   // The run's own changes, so that the listings read stay true.
   void note_added(const std::string& folder, const FolderEntry& entry);
@@ -91,7 +90,8 @@ class HostNames {
   std::map<char, std::string> drives_;
   std::map<std::string, std::vector<FolderEntry>> folders_;
   std::map<std::string, std::string> seen_;
-  bool tidy_ = true;
+  // The temporary files each folder held when it was read, which no look-up finds.
+  std::map<std::string, std::vector<std::string>> leftovers_;
 };
 
 // The component with the letter case of the model name, position by position.

@@ -70,6 +70,7 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus hold_folder_for_reading(std::string_view full_name) override;
   void let_folder_go() override;
   void look_afresh(std::string_view full_name) override;
+  void remove_leftovers(std::string_view full_name) override;
   void wait_a_moment() override { calls_.pause_for(kMoment); }
   PlatformResult<std::string> find_first(std::string_view pattern,
                                          DirectorySearch& search) override;
@@ -91,9 +92,6 @@ class HostPlatform : public Platform, public HostView {
     return drives_.board_name_of_folder(host_path);
   }
   std::string folder_access(std::string_view full_name) override;
-
-  // For a check that changes nothing: a crashed run's leftover temporary files stay.
-  void leave_leftovers() { names_.leave_leftovers(); }
 
  private:
   struct OpenFile {

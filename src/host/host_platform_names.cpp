@@ -188,6 +188,12 @@ std::optional<std::string> HostPlatform::folder_to_hold(std::string_view full_na
   return resolved.value.folder;
 }
 
+void HostPlatform::remove_leftovers(std::string_view full_name) {
+  const std::optional<std::string> folder = folder_to_hold(full_name);
+  if (!folder || !names_.entries(*folder).ok()) return;
+  names_.remove_leftovers(*folder);
+}
+
 // Two runs, of this board or of another whose control file names the same folder,
 // never handle one area at once.
 PlatformStatus HostPlatform::hold_folder(std::string_view full_name, FolderWait& wait) {

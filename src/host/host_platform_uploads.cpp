@@ -27,10 +27,7 @@ PlatformResult<DosDate> HostPlatform::file_date(FileHandle h) {
 }
 
 void HostPlatform::look_afresh(std::string_view full_name) {
-  const std::size_t last = full_name.find_last_of("\\/");
-  const auto resolved =
-      names_.resolve(full_name.substr(0, last == std::string_view::npos ? 0 : last + 1));
-  if (resolved.ok()) names_.forget(resolved.value.folder);
+  if (const auto folder = folder_to_hold(full_name)) names_.forget(*folder);
 }
 
 DosDate HostPlatform::today() {

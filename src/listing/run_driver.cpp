@@ -291,6 +291,9 @@ class RunDriver {
     step(at::DeleteBackup, [&] {
       const AreaHolds holds = guard_the_area_unless_stopped(again);
       tell([&](RunObserver& o) { o.area_let_through(names_, holds == AreaHolds::BackupOnly); });
+      // What a run cut off in this folder left goes (a check, which changes nothing,
+      // leaves it).
+      rt_.platform.remove_leftovers(make_full_path(rt_.platform, names_.listing_path).text);
       // Without a listing the backup is the only copy of it: it takes the listing's
       // name again, so that the name never stands empty while the area is handled,
       // and the new listing is written from it.

@@ -50,6 +50,9 @@ class HostAnswers {
   /// The folder of the name is read anew at its next look-up or search, for what
   /// other programs added to it or took from it since it was last read.
   virtual void look_afresh(std::string_view /*full_name*/) {}
+  /// Removes what runs that were cut off left in the folder of the name: the new files
+  /// they never finished, under hidden temporary names, that no running run holds.
+  virtual void remove_leftovers(std::string_view /*full_name*/) {}
   /// Waits a moment (some milliseconds), for another program that is between taking a
   /// name away and making it anew, as some upload processors do with a listing.
   virtual void wait_a_moment() {}

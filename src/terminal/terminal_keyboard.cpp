@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <thread>
 
-#include "posix/stop_signals.h"
 #include "terminal/terminal_guard.h"
 
 namespace kestrune {
@@ -48,7 +47,7 @@ void TerminalKeyboard::discard_and_wait_for_key() {
   // A signal that asks the process to stop counts as the key: the run's end goes on.
   // The wait looks at it again every so often, should the signal come just before it.
   constexpr int kLookAgain = 100;  // milliseconds
-  while (stop_signal_caught() == 0) {
+  while (!asked_to_stop()) {
     const int ready = calls_.wait_for_input(fd_, kLookAgain);
     if (ready < 0 && !was_interrupted(errno)) break;
     if (ready > 0) {

@@ -115,6 +115,19 @@ TEST(CheckE2e, EachAreaGetsItsLineAndNothingIsTouched) {
 // The exit status as diff and cmp have it: 0 when a run would change nothing, 1 when
 // it would change a listing and fail nowhere, 2 when it would end with an error report
 // somewhere or the check cannot tell. --quiet changes the lines, never the status.
+// What a run cut off left in a folder goes at the next run, never at a check.
+TEST(CheckE2e, ACheckLeavesWhatACutOffRunLeftAndARunRemovesIt) {
+  TempFolder board;
+  board.write("opus/kestrune.ctl", "c:\\area\\\r\n");
+  board.write("area/files.bbs", kSorted);
+  board.write("area/.kestrune-99999-1.tmp", "half a listing");
+  EXPECT_EQ(check(board).exit_code, 0);
+  EXPECT_TRUE(board.exists("area/.kestrune-99999-1.tmp")) << "the check removed it";
+  const auto run = test::run_binary(board.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(board.list("area"), (std::vector<std::string>{"files.bak", "files.bbs"}));
+}
+
 TEST(CheckE2e, TheExitStatusSaysNothingToDoWorkToDoOrTrouble) {
   using Area = std::function<void(const TempFolder&, const std::string& folder)>;
   const Area sorted = [](const TempFolder& b, const std::string& f) {

@@ -161,7 +161,7 @@ TEST(HostNames, AnEntryThatCannotBeLookedAtFailsTheLookUpsThatMeetIt) {
   }
 }
 
-TEST(HostNames, ATemporaryFileLeftByAnEndedRunGoesWhenItsFolderIsRead) {
+TEST(HostNames, ATemporaryFileLeftByAnEndedRunGoesWhenTheLeftoversAreRemoved) {
   test::ScriptedBoard s;
   s.board.write("area/.kestrune-99999-1.tmp", "half a listing");
   s.board.write("area/files.bbs", "listing");
@@ -173,6 +173,8 @@ TEST(HostNames, ATemporaryFileLeftByAnEndedRunGoesWhenItsFolderIsRead) {
   HostPlatform next({{'C', s.board.path().string()}}, s.board.path().string(), s.calls);
   DirectorySearch search;
   EXPECT_TRUE(next.find_first("C:\\AREA\\*.*", search).ok());
+  EXPECT_EQ(s.board.list("area").size(), users.size() + 2) << "a search removes nothing";
+  next.remove_leftovers("C:\\AREA\\FILES.BBS");
   Names left = users;
   left.push_back("files.bbs");
   std::sort(left.begin(), left.end());
@@ -185,18 +187,9 @@ TEST(HostNames, ATemporaryFileLeftByAnEndedRunGoesWhenItsFolderIsRead) {
   const auto writing = s.host.create_file("C:\\AREA\\FILES.BAK");
   ASSERT_TRUE(writing.ok());
   HostPlatform other({{'C', s.board.path().string()}}, s.board.path().string(), s.calls);
-  EXPECT_TRUE(other.find_first("C:\\AREA\\*.*", search).ok());
+  other.remove_leftovers("C:\\AREA\\FILES.BBS");
   EXPECT_EQ(s.board.list("area").size(), 2u);
   s.host.discard(writing.value);
-}
-
-TEST(HostNames, AListingThatLeavesLeftoversRemovesNothing) {
-  test::ScriptedBoard s;
-  s.board.write("area/.kestrune-99999-1.tmp", "half a listing");
-  HostNames names(s.calls, {{'C', s.board.path().string()}});
-  names.leave_leftovers();
-  EXPECT_TRUE(names.entries(s.board.path().string() + "/area").ok());
-  EXPECT_EQ(s.board.list("area"), Names{".kestrune-99999-1.tmp"});
 }
 
 TEST(HostNames, TheHostPathSpellsWhatExistsAsTheHostDoesAndTheRestInLowerCase) {

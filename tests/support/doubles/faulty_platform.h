@@ -84,6 +84,7 @@ class FaultyPlatform : public Platform {
   void let_folder_go() override { inner_.let_folder_go(); }
   void look_afresh(std::string_view full_name) override { inner_.look_afresh(full_name); }
   void wait_a_moment() override { inner_.wait_a_moment(); }
+  void remove_leftovers(std::string_view full_name) override { inner_.remove_leftovers(full_name); }
   bool changed_since_opened(FileHandle h) override { return inner_.changed_since_opened(h); }
   PlatformResult<std::vector<std::string>> case_twins(std::string_view full_name) override;
   bool owners_kept() override { return inner_.owners_kept(); }
