@@ -16,8 +16,7 @@ namespace kestrune {
 namespace {
 
 bool same_letters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return to_upper(x) == to_upper(y);
          });
 }
@@ -35,8 +34,7 @@ std::optional<std::string> listing_of(Platform& platform, const std::string& pre
 }
 
 // The control file's items, read as the run reads them; none where it cannot be read.
-std::optional<std::vector<std::string>> control_file_items(Platform& platform,
-                                                           bool lf_ends_lines) {
+std::optional<std::vector<std::string>> control_file_items(Platform& platform, bool lf_ends_lines) {
   ChannelTable channels(platform);
   channels.set_lf_ends_lines(lf_ends_lines);
   std::vector<std::string> items;
@@ -61,8 +59,8 @@ NamedAreas areas_named(Platform& platform, HostView& host, bool lf_ends_lines,
   NamedAreas named;
   const auto items = control_file_items(platform, lf_ends_lines);
   if (!items) {
-    named.problem = "the areas named cannot be looked up: " + std::string(kControlFilePath) +
-                    " cannot be read";
+    named.problem =
+        "the areas named cannot be looked up: " + std::string(kControlFilePath) + " cannot be read";
     return named;
   }
   std::vector<bool> chosen(items->size());

@@ -47,11 +47,11 @@ struct TextChannel {
   bool view_wanted = false;  // input: the first bytes are asked for as a view of the file
   std::string line;          // input: the bytes of the line being read, kept for their memory
   std::size_t fill = 0;
-  std::size_t position = 0;         // input: next byte to deliver
-  bool at_end = false;              // input: the end of the text was met
-  bool pending_truncation = false;  // output: old contents go at the first write-out
-  bool lf_ends_lines = false;       // input: a lone LF ends a line too (opt-in)
-  bool kept_lone_lf = false;        // input: a line read kept an LF that no CR came before
+  std::size_t position = 0;            // input: next byte to deliver
+  bool at_end = false;                 // input: the end of the text was met
+  bool pending_truncation = false;     // output: old contents go at the first write-out
+  bool lf_ends_lines = false;          // input: a lone LF ends a line too (opt-in)
+  bool kept_lone_lf = false;           // input: a line read kept an LF that no CR came before
   std::size_t lone_lfs = 0;            // input: the LFs kept as data, each joining two lines
   std::size_t first_lone_lf_line = 0;  // input: the line (from 1) that kept the first of them
   std::size_t lines_read = 0;          // input: the lines read so far

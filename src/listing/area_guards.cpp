@@ -127,8 +127,7 @@ AreaHolds guard_the_area(Platform& platform, const AreaNames& names, FolderWait*
 std::string lone_lf_words(const ListingCounts& counts) {
   const std::string n = std::to_string(counts.lone_lfs);
   return (counts.lone_lfs == 1 ? "1 line ends" : n + " lines end") +
-         " in LF without CR (the first is line " + std::to_string(counts.first_lone_lf_line) +
-         ")";
+         " in LF without CR (the first is line " + std::to_string(counts.first_lone_lf_line) + ")";
 }
 
 std::string lone_lf_remedy() {

@@ -14,10 +14,10 @@ namespace kestrune {
 
 struct ListingCounts {
   std::size_t entries = 0;
-  std::size_t header_lines = 0;   // lines passed through, before the entries
-  std::size_t moved_entries = 0;  // entries that do not keep their place
-  std::size_t headers_moved = 0;  // header lines that stood after an entry
-  bool lone_lf = false;           // a line kept an LF without CR as data
+  std::size_t header_lines = 0;        // lines passed through, before the entries
+  std::size_t moved_entries = 0;       // entries that do not keep their place
+  std::size_t headers_moved = 0;       // header lines that stood after an entry
+  bool lone_lf = false;                // a line kept an LF without CR as data
   std::size_t lone_lfs = 0;            // how many, each joining two lines into one
   std::size_t first_lone_lf_line = 0;  // the line (from 1) that kept the first of them
   // The line of the first header line that stood after an entry, where the reader

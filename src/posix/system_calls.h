@@ -338,9 +338,7 @@ class HostCalls {
   }
   int link(const char* from, const char* to) const { return again(&SystemCalls::link, from, to); }
   int is_mount_root(const char* path) const { return again(&SystemCalls::is_mount_root, path); }
-  int is_unchangeable(const char* path) const {
-    return again(&SystemCalls::is_unchangeable, path);
-  }
+  int is_unchangeable(const char* path) const { return again(&SystemCalls::is_unchangeable, path); }
   int link_open_file(int fd, const char* to) const {
     return again(&SystemCalls::link_open_file, fd, to);
   }

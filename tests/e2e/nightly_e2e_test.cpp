@@ -80,8 +80,8 @@ TEST(NightlyE2e, ABoardFedByLinuxToolsStaysSortedOverTenNightsOfTheUnitsOwnRun) 
     // Two lines added by echo >>, each ending in LF alone.
     for (const std::string& name : {"E" + n + ".ZIP", "A" + n + ".ZIP"}) {
       const std::string line = name + "  1  echoed on night " + n;
-      const std::string command =
-          "echo " + test::quoted(line) + " >> " + test::quoted((board.path() / "files/files.bbs").string());
+      const std::string command = "echo " + test::quoted(line) + " >> " +
+                                  test::quoted((board.path() / "files/files.bbs").string());
       ASSERT_EQ(std::system(command.c_str()), 0);
       entries.push_back(line);
     }

@@ -298,8 +298,7 @@ TEST(Refusals, AnImmutableOrAppendOnlyFileIsNamedAsSuch) {
     }
     const auto run = test::run_binary(board.path());
     std::system(("chattr -i -a '" + file.string() + "'").c_str());
-    EXPECT_NE(run.stdout_bytes.find(row.report), std::string::npos)
-        << printable(run.stdout_bytes);
+    EXPECT_NE(run.stdout_bytes.find(row.report), std::string::npos) << printable(run.stdout_bytes);
     EXPECT_NE(run.stderr_bytes.find("the file is immutable or append-only (chattr +i or +a"),
               std::string::npos)
         << run.stderr_bytes;
