@@ -22,11 +22,14 @@ namespace {
 using test::SweepBoard;
 using test::TempFolder;
 
-// The calls of the run so far, the call to end the process at, and whether the file
-// system is to lack files without names.
+// What the file system lacks, each of which takes the naming another way.
+enum class Lacks { Nothing, UnnamedFiles, Exchange, ExchangeAndLinks };
+
+// The calls of the run so far, the call to end the process at, and what the file
+// system lacks.
 long g_calls = 0;
 long g_cut_at = -1;
-bool g_no_unnamed_files = false;
+Lacks g_lacks = Lacks::Nothing;
 
 void tick(std::string_view) {
   if (++g_calls == g_cut_at) _exit(0);
@@ -35,19 +38,34 @@ void tick(std::string_view) {
 // The hooked calls, and an open that can refuse files without names.
 SystemCalls g_hooked{};
 
+int refused(const char* call, int error_number) {
+  tick(call);
+  errno = error_number;
+  return -1;
+}
 int open_maybe_without_unnamed_files(const char* path, int flags, mode_t mode) {
-  if (g_no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
-    tick("open");
-    errno = EOPNOTSUPP;
-    return -1;
+  if (g_lacks == Lacks::UnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+    return refused("open", EOPNOTSUPP);
   }
   return g_hooked.open(path, flags, mode);
+}
+int exchange_maybe(const char* from, const char* to) {
+  if (g_lacks == Lacks::Exchange || g_lacks == Lacks::ExchangeAndLinks) {
+    return refused("rename_exchange", EINVAL);
+  }
+  return g_hooked.rename_exchange(from, to);
+}
+int link_maybe(const char* from, const char* to) {
+  if (g_lacks == Lacks::ExchangeAndLinks) return refused("link", EPERM);
+  return g_hooked.link(from, to);
 }
 
 SystemCalls counted_calls() {
   g_hooked = test::hooked_system_calls(tick);
   SystemCalls calls = g_hooked;
   calls.open = open_maybe_without_unnamed_files;
+  calls.rename_exchange = exchange_maybe;
+  calls.link = link_maybe;
   calls.coarse_clock = test::clock_a_day_ahead;
   return calls;
 }
@@ -58,8 +76,8 @@ std::string run_counted(const TempFolder& board) {
   return test::run_in_process(host);
 }
 
-void sweep(bool no_unnamed_files) {
-  g_no_unnamed_files = no_unnamed_files;
+void sweep(Lacks lacks, const char* name) {
+  g_lacks = lacks;
   SweepBoard board_plan;
   TempFolder reference;
   board_plan.write_to(reference);
@@ -102,17 +120,26 @@ void sweep(bool no_unnamed_files) {
     EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
     EXPECT_EQ(board_plan.check_sorted(board), "");
   }
-  std::printf("crash sweep%s: %ld system calls of a run, each one cut off\n",
-              no_unnamed_files ? " without unnamed files" : "", total);
+  std::printf("crash sweep%s: %ld system calls of a run, each one cut off\n", name, total);
   EXPECT_GT(total, 50);
 }
 
 TEST(CrashSweep, ARunCutOffAtAnyCallLosesNothing) {
-  sweep(false);
+  sweep(Lacks::Nothing, "");
 }
 
 TEST(CrashSweep, ARunCutOffAtAnyCallLosesNothingWithoutUnnamedFiles) {
-  sweep(true);
+  sweep(Lacks::UnnamedFiles, " without unnamed files");
+}
+
+// The new listing renamed over the listing, checked through a second name.
+TEST(CrashSweep, ARunCutOffAtAnyCallLosesNothingWhereNamesCannotBeExchanged) {
+  sweep(Lacks::Exchange, " without an exchange of names");
+}
+
+// The backup written as a copy, then the new listing renamed over the listing.
+TEST(CrashSweep, ARunCutOffAtAnyCallLosesNothingWithoutExchangeOrLinks) {
+  sweep(Lacks::ExchangeAndLinks, " without an exchange of names or hard links");
 }
 
 }  // namespace

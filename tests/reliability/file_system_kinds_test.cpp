@@ -1,6 +1,7 @@
 // Whole runs on file systems that lack what the host prefers: files without names,
-// a rename that never replaces, hard links (FAT through FUSE, as a board shared with
-// DOS or an emulator may live on), entry types in a folder's listing. Each board is
+// a rename that never replaces, an exchange of names (NFS, CIFS), hard links (FAT
+// through FUSE, as a board shared with DOS or an emulator may live on), entry types in
+// a folder's listing. Each board is
 // sorted as on any other file system, and a second run keeps it so.
 #include <gtest/gtest.h>
 
@@ -26,10 +27,17 @@ TEST(FileSystemKinds, EveryBoardIsSortedWhateverTheFileSystemLacks) {
       {"no files without names", [] { g_script.unnamed_errno = EOPNOTSUPP; }},
       {"no rename without replacing", [] { g_script.rename_errno = EINVAL; }},
       {"no entry types in folders", [] { g_script.folder_types_unknown = true; }},
+      {"no exchange of names (NFS, CIFS)", [] { g_script.exchange_errno = EINVAL; }},
+      {"links that show other inode numbers (unionfs)",
+       [] {
+         g_script.exchange_errno = EINVAL;
+         g_script.link_makes_copy = true;
+       }},
       {"FAT through FUSE: none of these, and no hard links",
        [] {
          g_script.unnamed_errno = EOPNOTSUPP;
          g_script.rename_errno = ENOSYS;
+         g_script.exchange_errno = EINVAL;
          g_script.link_errno = EPERM;
          g_script.folder_types_unknown = true;
        }},
