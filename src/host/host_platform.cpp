@@ -87,7 +87,7 @@ PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, New
   if (existing.type != EntryType::RegularFile || calls_.stat(path.c_str(), &st) != 0) {
     return failed(FailureKind::AccessDenied);
   }
-  if ((st.st_mode & S_IWUSR) == 0) {
+  if (!owner_may_write(st)) {
     return failed(FailureKind::AccessDenied).because(RefusalCause::FileReadOnly);
   }
   file.name = existing.name;

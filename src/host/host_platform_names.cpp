@@ -17,9 +17,9 @@ namespace kestrune {
 
 namespace {
 
-bool owner_may_write(const HostCalls& calls, const std::string& path) {
+bool owner_may_write_at(const HostCalls& calls, const std::string& path) {
   struct stat st {};
-  return calls.stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+  return calls.stat(path.c_str(), &st) == 0 && owner_may_write(st);
 }
 
 // How long a run waits for another that handles an area in the same folder.
@@ -60,7 +60,13 @@ PlatformStatus HostPlatform::delete_file(std::string_view full_name) {
   names_.note_seen(where.key, where.existing);  // a file created there later keeps its case
   const std::string path = where.path();
   if (where.type == EntryType::Directory) return PlatformStatus::failed(FailureKind::AccessDenied);
-  if (!owner_may_write(calls_, path)) {
+  struct stat st {};
+  if (calls_.stat(path.c_str(), &st) != 0) {
+    // Gone since the folder was read (another program took it away): it is not there.
+    names_.forget(where.folder);
+    return errno_status();
+  }
+  if (!owner_may_write(st)) {
     return PlatformStatus::failed(FailureKind::AccessDenied).because(RefusalCause::FileReadOnly);
   }
   if (calls_.unlink(path.c_str()) != 0) {
@@ -174,7 +180,7 @@ PlatformResult<NameAlias> HostPlatform::alias_of(std::string_view name, std::str
   if (calls_.link_stat(second.value.path().c_str(), &named) != 0) {
     return {NameAlias::None, errno_status()};
   }
-  const bool same = led_to.st_dev == named.st_dev && led_to.st_ino == named.st_ino;
+  const bool same = same_file(led_to, named);
   return {same ? NameAlias::SymbolicLink : NameAlias::None, {}};
 }
 
@@ -266,7 +272,7 @@ void HostPlatform::reach_through(int fd, const std::string& folder) {
   struct stat by_path {};
   struct stat held {};
   if (calls_.stat(through.c_str(), &by_path) == 0 && calls_.fstat(fd, &held) == 0 &&
-      by_path.st_dev == held.st_dev && by_path.st_ino == held.st_ino) {
+      same_file(by_path, held)) {
     held_path_ = {folder, through};
   }
 }
@@ -328,7 +334,7 @@ PlatformResult<std::uint8_t> HostPlatform::attributes(std::string_view full_name
     case EntryType::RegularFile:
       break;
   }
-  return {owner_may_write(calls_, where.path()) ? kArchiveAttribute : kReadOnlyAttribute, {}};
+  return {owner_may_write_at(calls_, where.path()) ? kArchiveAttribute : kReadOnlyAttribute, {}};
 }
 
 // The host entry a name means, also a symbolic link that leads nowhere (which the

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "posix/errno_table.h"
+#include "posix/file_state.h"
 
 namespace kestrune {
 
@@ -180,7 +181,7 @@ void NewFiles::release(int fd, NewFile& file) {
     struct stat named {};
     struct stat own {};
     if (calls_.link_stat(file.temporary.c_str(), &named) == 0 && calls_.fstat(fd, &own) == 0 &&
-        named.st_dev == own.st_dev && named.st_ino == own.st_ino) {
+        same_file(named, own)) {
       calls_.unlink(file.temporary.c_str());
     }
   }

@@ -3,6 +3,7 @@
 // other programs (an upload processor running as its own user) can go on writing to it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -18,6 +19,12 @@ struct FileAttributes {
   mode_t mode = 0;  // the permission bits, setuid, setgid and sticky bits included
   std::string acl;  // the access ACL as the file system keeps it; empty: none
 };
+
+// Whether the file's owner may write it: not read-only, as DOS sees a file (checked
+// here, so that the rule holds also for root, whom the host would let write).
+inline bool owner_may_write(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) != 0;
+}
 
 // The attributes of the open file.
 std::optional<FileAttributes> attributes_of(const HostCalls& calls, int fd);

@@ -31,6 +31,9 @@ std::optional<FileState> state_at(const HostCalls& calls, const std::string& pat
 std::optional<FileState> state_led_to(const HostCalls& calls, const std::string& path);
 
 bool same_file(const FileState& a, const FileState& b);
+inline bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 // The same file with the same bytes: moving a file to another name moves its change
 // time, not these.
 bool same_bytes(const FileState& a, const FileState& b);
