@@ -23,65 +23,70 @@ using test::code_of;
 using test::TempFolder;
 using Names = std::vector<std::string>;
 
-TEST(DeleteMatching, StopsAtTheFirstReadOnlyMatch) {
-  TempFolder board;
-  board.write("bbs/a.bak", "a");
-  board.write("bbs/b.bak", "b");
-  board.write("bbs/c.bak", "c");
-  board.write("bbs/d.bak", "d");
-  board.set_read_only("bbs/b.bak");
-  BoardRuntime b(board);
-
-  EXPECT_EQ(code_of([&] { delete_matching(b.rt.channels, "c:\\bbs\\*.bak"); }),
-            err::kPathFileAccessError);
-  EXPECT_EQ(board.list("bbs"), (Names{"b.bak", "c.bak", "d.bak"}));
-}
-
-TEST(DeleteMatching, PrefixWithAStarDeletesEveryBackup) {
-  TempFolder board;
-  board.write("bbs/files.bak", "1");
-  board.write("bbs/OTHER.BAK", "2");
-  board.write("bbs/x.bak", "3");
-  board.write("bbs/files.bbs", "listing");
-  board.write("bbs/notes.txt", "4");
-  board.write("bbs/games/deep.bak", "5");
-  BoardRuntime b(board);
-
-  EXPECT_EQ(code_of([&] { delete_matching(b.rt.channels, "c:\\bbs\\*files.bak"); }), 0);
-  EXPECT_EQ(board.list("bbs"), (Names{"files.bbs", "games", "notes.txt"}));
-  EXPECT_TRUE(board.exists("bbs/games/deep.bak"));
-}
-
-TEST(DeleteMatching, HiddenAndLongHostNamesAndFoldersAreNotMatched) {
-  TempFolder board;
-  board.write("bbs/files.bak", "match");
-  board.write("bbs/.files.bak", "hidden");
-  board.write("bbs/.bak", "hidden too");
-  board.write("bbs/longfilename.bak", "long");
-  board.write("bbs/files.bakup", "long extension");
-  board.write("bbs/a.b.bak", "two dots");
-  board.make_folder("bbs/dir.bak");
-  BoardRuntime b(board);
-
-  EXPECT_EQ(code_of([&] { delete_matching(b.rt.channels, "c:\\bbs\\*.bak"); }), 0);
-  const Names rest{".bak", ".files.bak", "a.b.bak", "dir.bak", "files.bakup", "longfilename.bak"};
-  EXPECT_EQ(board.list("bbs"), rest);
-  // What is left matches nothing.
-  EXPECT_EQ(code_of([&] { delete_matching(b.rt.channels, "c:\\bbs\\*.bak"); }), err::kFileNotFound);
-  EXPECT_EQ(code_of([&] { delete_matching(b.rt.channels, "c:\\bbs\\*.*"); }), err::kFileNotFound);
-  EXPECT_EQ(board.list("bbs"), rest);
-}
-
-TEST(DeleteMatching, NamesThatDifferOnlyInCaseAreAllDeleted) {
-  TempFolder board;
-  board.write("bbs/files.bak", "lower");
-  board.write("bbs/FILES.BAK", "upper");
-  board.write("bbs/Files.Bak", "mixed");
-  board.write("bbs/files.bbs", "listing");
-  BoardRuntime b(board);
-
-  EXPECT_EQ(code_of([&] { delete_matching(b.rt.channels, "c:\\bbs\\files.bak"); }), 0);
-  EXPECT_EQ(board.list("bbs"), (Names{"files.bbs"}));
+// Which host files a name matches, and what a deletion leaves: a board, a name, the
+// RunError (0 for none) and the names left in the folder.
+TEST(DeleteMatching, DeletesWhatTheNameMatchesAndStopsAtAReadOnlyMatch) {
+  struct Row {
+    const char* what;
+    Names files;      // below bbs/; a name ending in '/' is a folder
+    Names read_only;  // of those
+    const char* name;
+    std::uint16_t code;
+    Names left;             // in bbs/
+    Names kept_below = {};  // in folders below bbs/
+  };
+  const std::vector<Row> rows = {
+      {"stops at the first read-only match",
+       {"a.bak", "b.bak", "c.bak", "d.bak"},
+       {"b.bak"},
+       "c:\\bbs\\*.bak",
+       err::kPathFileAccessError,
+       {"b.bak", "c.bak", "d.bak"}},
+      {"a prefix with a star deletes every backup, none in a folder below",
+       {"files.bak", "OTHER.BAK", "x.bak", "files.bbs", "notes.txt", "games/deep.bak"},
+       {},
+       "c:\\bbs\\*files.bak",
+       0,
+       {"files.bbs", "games", "notes.txt"},
+       {"games/deep.bak"}},
+      {"hidden and long host names and folders are not matched",
+       {"files.bak", ".files.bak", ".bak", "longfilename.bak", "files.bakup", "a.b.bak",
+        "dir.bak/"},
+       {},
+       "c:\\bbs\\*.bak",
+       0,
+       {".bak", ".files.bak", "a.b.bak", "dir.bak", "files.bakup", "longfilename.bak"}},
+      {"what is left of those matches nothing",
+       {".files.bak", ".bak", "longfilename.bak", "files.bakup", "a.b.bak", "dir.bak/"},
+       {},
+       "c:\\bbs\\*.*",
+       err::kFileNotFound,
+       {".bak", ".files.bak", "a.b.bak", "dir.bak", "files.bakup", "longfilename.bak"}},
+      {"names that differ only in case are all deleted",
+       {"files.bak", "FILES.BAK", "Files.Bak", "files.bbs"},
+       {},
+       "c:\\bbs\\files.bak",
+       0,
+       {"files.bbs"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    for (const std::string& name : row.files) {
+      if (name.back() == '/') {
+        board.make_folder("bbs/" + name.substr(0, name.size() - 1));
+      } else {
+        board.write("bbs/" + name, name);
+      }
+    }
+    for (const std::string& name : row.read_only)
+      board.set_read_only("bbs/" + name);
+    BoardRuntime b(board);
+    EXPECT_EQ(code_of([&] { delete_matching(b.rt.channels, row.name); }), row.code);
+    EXPECT_EQ(board.list("bbs"), row.left);
+    for (const std::string& name : row.kept_below)
+      EXPECT_TRUE(board.exists("bbs/" + name)) << name;
+  }
 }
 
 // A first run in an area, an area folder or drive that does not exist, a backup that
