@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -65,6 +66,17 @@ bool wait_until(const std::function<bool()>& condition,
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
   return true;
+}
+
+// Whether the process named in the file (its number) waits in poll, as the key prompt
+// does for a key.
+bool waits_for_a_key(const std::string& pid_file) {
+  std::ifstream pid_in(pid_file);
+  std::string pid;
+  if (!(pid_in >> pid)) return false;
+  std::ifstream wchan("/proc/" + pid + "/wchan");
+  std::string where;
+  return static_cast<bool>(wchan >> where) && where.find("poll") != std::string::npos;
 }
 
 // One tmux server of its own with one 80 x 25 pane; only this server is killed.
@@ -172,6 +184,9 @@ class TerminalTest : public ::testing::Test {
     return scratch_.exists(name) && !scratch_.read(name).empty();
   }
   std::string scratch_read(const std::string& name) const { return scratch_.read(name); }
+  std::string scratch_path(const std::string& name) const {
+    return (scratch_.path() / name).string();
+  }
   void write_board(const std::string& relative, const std::string& bytes) const {
     scratch_.write("board/" + relative, bytes);
   }
@@ -233,7 +248,8 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {
   ASSERT_TRUE(wait_until([&] { return scratch_has("before"); }));
 
   // The diagnostic line that follows the finished screen goes to a file here.
-  pane.type("sleep 1; $K 2>../diagnostic; echo done-$? | tee ../rc");
+  pane.type(
+      "sleep 1; sh -c 'echo $$ > ../pid; exec \"$K\"' 2>../diagnostic; echo done-$? | tee ../rc");
   pane.enter();
   pane.type("x");  // typed ahead, before the prompt: it must not end the wait
 
@@ -245,8 +261,9 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyTypedAfterThePrompt) {
   EXPECT_EQ(pane.row(15), report);
   EXPECT_EQ(pane.row(16), "");
 
-  // The run keeps waiting.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The run keeps waiting, for a key typed after the prompt.
+  ASSERT_TRUE(wait_until([&] { return waits_for_a_key(scratch_path("pid")); }))
+      << "the run does not wait for a key";
   EXPECT_FALSE(scratch_has("rc")) << "the typed-ahead key ended the wait";
   EXPECT_FALSE(pane.shows("done-0"));
   EXPECT_NE(pane.cursor().find("hidden"), std::string::npos) << "the cursor shows before the end";
@@ -302,7 +319,8 @@ TEST_F(TerminalTest, AStopSignalAtTheKeyPromptCountsAsTheKey) {
     ASSERT_TRUE(wait_until([&] { return pane.row(17) == "Hit any key to return to system"; }))
         << pane.row(17);
     ASSERT_TRUE(has("pid"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the prompt waits now
+    ASSERT_TRUE(wait_until([&] { return waits_for_a_key((scratch.path() / "pid").string()); }))
+        << "the prompt does not wait";
     if (stop.typed) {
       pane.press("C-c");
     } else {
