@@ -68,7 +68,8 @@ struct ListingTransaction {
 
 class ListingNaming {
  public:
-  ListingNaming(HostCalls calls, NewFiles& new_files) : calls_(calls), new_files_(new_files) {}
+  ListingNaming(HostCalls calls, NewFiles& new_files)
+      : calls_(calls), new_files_(new_files), watches_(calls) {}
 
   // Begins the transaction of a listing renamed to its backup in its folder: only
   // whether the names may change at the commit, asked of the folder. Refused, with
@@ -122,6 +123,7 @@ class ListingNaming {
 
   HostCalls calls_;
   NewFiles& new_files_;
+  FileWatches watches_;  // of every listing read: it outlives their transactions
   std::map<std::string, ListingTransaction> open_;  // by the FullPath key of the listing
   std::set<std::string> given_back_;
   bool leases_heard_ = false;  // a broken lease's signal no longer ends the process
