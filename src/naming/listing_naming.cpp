@@ -271,7 +271,9 @@ class ListingNaming::Commit {
       return refused;
     }
     file_.temporary.clear();
-    return named(true);
+    Committed done = named(true);
+    done.backup_made = true;
+    return done;
   }
 
  private:

@@ -107,6 +107,7 @@ class ListingNaming {
     PlatformStatus status;
     bool backup_named = false;  // files.bak names the listing read
     int error_number = 0;       // of a refusal: the errno that the file system gave
+    bool backup_made = false;   // files.bak is a new file, a copy of the bytes read
   };
   // The complete, flushed new file `fd` takes the listing's name over the file read,
   // where that is unchanged; on success the transaction ends. PlatformStatus::changed()
