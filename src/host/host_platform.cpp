@@ -227,8 +227,10 @@ PlatformResult<std::size_t> HostPlatform::read(FileHandle h, std::span<std::uint
   OpenFile* open = find(h);
   if (open == nullptr) return {0, failed(FailureKind::AccessDenied)};
   // A listing cut short while it is read ends there; that it changed is told apart.
-  if (open->file.view_cut() && naming_.read_through(h) != nullptr) return {0, {}};
-  return open->file.read(into);
+  // One look at the file serves both.
+  const bool cut = open->file.view_cut();
+  if (cut && naming_.read_through(h) != nullptr) return {0, {}};
+  return open->file.read(into, cut);
 }
 
 PlatformResult<std::span<const std::uint8_t>> HostPlatform::view_rest(FileHandle h) {
