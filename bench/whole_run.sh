@@ -15,8 +15,9 @@
 #       in order (as a run leaves it for the next night), and with every name once
 #       (the earlier measurements' listing): against (a)
 #   (d) realistic listings from 1,000 to 3,000,000 entries (~315 MB): against
-#       sort; the cost of each entry past the size before (the growth of the time over
-#       the growth of the entries); the peak memory against 1.25 x the listing
+#       sort and the durable copy; the cost of each entry past the size before (the
+#       growth of the time over the growth of the entries); the peak memory against
+#       1.25 x the listing
 #   (e) small boards, one area of 100 realistic entries and four of 300: against the
 #       durable rewrite of each listing (where the start of a process and the flushes
 #       weigh most)
@@ -195,7 +196,7 @@ fi
 # (d) growth
 if wanted d; then
 echo
-echo "(d) growth: entries, bytes, program, time, sort, / sort, per entry, per entry past the size before, peak memory (bound: 1.25 x listing)"
+echo "(d) growth: entries, bytes, program, time, sort, / sort, / durable copy, per entry, per entry past the size before, peak memory (bound: 1.25 x listing)"
 previous_n=0 previous_t=0
 for n in $d_sizes; do
   "$work/make_workload" listing realistic "$n" "$seed" "$work/d.bbs"
@@ -203,15 +204,17 @@ for n in $d_sizes; do
   pairs_before=$pairs
   [ "$n" -ge 1000000 ] && pairs=$big_pairs
   mapfile -t runs < <(runs_of lay_one "$work/d.bbs" area)
-  pair_runs "${runs[@]}" "lay_one '$work/d.bbs'; measure sort '$work/d.bbs' -o '$work/sorted'"
+  pair_runs "${runs[@]}" "lay_one '$work/d.bbs'; measure sort '$work/d.bbs' -o '$work/sorted'" \
+    "lay_one '$work/d.bbs'; measure sh -c 'cp \"\$1\" \"\$2\" && sync \"\$2\"' sh '$work/d.bbs' '$work/copy'"
   pairs=$pairs_before
   for k in $(seq "$count"); do
     t=$(time_of "$k" | median)
     past=$(awk -v t="$t" -v pt="$previous_t" -v n="$n" -v pn="$previous_n" \
       'BEGIN { if (pn > 0) printf "%.0f ns", (t - pt) * 1000 / (n - pn); else printf "-" }')
-    printf '    %8d  %8s  %-10s %10s  %10s  %6s  %7s  %9s  %9s (bound %s)%s\n' "$n" "$(mb $((bytes / 1024)))" \
+    printf '    %8d  %8s  %-10s %10s  %10s  %6s  %6s  %7s  %9s  %9s (bound %s)%s\n' "$n" "$(mb $((bytes / 1024)))" \
       "${names[k - 1]}" "$(ms "$t")" "$(ms "$(time_of $((count + 1)) | median)")" \
-      "$(ratio "$k" $((count + 1)))" "$(awk -v us="$t" -v n="$n" 'BEGIN { printf "%.0f ns", us * 1000 / n }')" \
+      "$(ratio "$k" $((count + 1)))" "$(ratio "$k" $((count + 2)))" \
+      "$(awk -v us="$t" -v n="$n" 'BEGIN { printf "%.0f ns", us * 1000 / n }')" \
       "$past" "$(mb "$(peak_of "$k" | max)")" "$(mb $((125 * bytes / 102400)))" "$(than_first "$k")"
     [ "$k" = 1 ] && this_t=$t
   done
