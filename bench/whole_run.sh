@@ -14,16 +14,21 @@
 #   (c) (a) with every name twice, with half the lines blank entry lines, already
 #       in order (as a run leaves it for the next night), and with every name once
 #       (the earlier measurements' listing): against (a)
-#   (d) realistic listings from 1,000 to 1,000,000 entries (~110 MB): against
-#       sort, and the peak memory against 1.3 x the listing + 10 MB
+#   (d) realistic listings from 1,000 to 3,000,000 entries (~315 MB): against
+#       sort and the durable copy; the cost of each entry past the size before (the
+#       growth of the time over the growth of the entries); the peak memory against
+#       1.25 x the listing
+#   (e) small boards, one area of 100 realistic entries and four of 300: against the
+#       durable rewrite of each listing (where the start of a process and the flushes
+#       weigh most)
 # With --also NAME=BINARY (repeated) other builds of kestrune are timed in the same
 # pairs too: an earlier one, or one without a mechanism, to see what it gains.
-# PAIRS=N sets the number of pairs (10), BIG_PAIRS=N those at 1,000,000 entries (3).
-# Usage: bench/whole_run.sh [--smoke] [--only a,b,c,d] [--also NAME=BINARY]... [BUILD_DIR]
+# PAIRS=N sets the number of pairs (10), BIG_PAIRS=N those from 1,000,000 entries (3).
+# Usage: bench/whole_run.sh [--smoke] [--only a,b,c,d,e] [--also NAME=BINARY]... [BUILD_DIR]
 #        (--smoke: tiny sizes, seconds; --only: the workloads named)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-smoke=0 only=a,b,c,d
+smoke=0 only=a,b,c,d,e
 programs=() names=("kestrune")
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -53,8 +58,10 @@ seed=20261222
 
 if [ $smoke = 1 ]; then
   a_entries=2000 b_areas=20 b_entries=30 pairs=1 big_pairs=1 d_sizes="1000 4000"
+  e_boards="1x100 4x30"
 else
-  a_entries=100000 b_areas=1000 b_entries=300 pairs=${PAIRS:-10} big_pairs=${BIG_PAIRS:-3} d_sizes="1000 10000 100000 1000000"
+  a_entries=100000 b_areas=1000 b_entries=300 pairs=${PAIRS:-10} big_pairs=${BIG_PAIRS:-3}
+  d_sizes="1000 10000 100000 1000000 3000000" e_boards="1x100 4x300"
 fi
 
 measure() { "$work/measure" "$@"; }  # prints "microseconds KiB"
@@ -187,22 +194,48 @@ done
 fi
 
 # (d) growth
-wanted d || exit 0
+if wanted d; then
 echo
-echo "(d) growth: entries, bytes, program, time, sort, / sort, per entry, peak memory (bound: 1.3 x listing + 10 MB)"
+echo "(d) growth: entries, bytes, program, time, sort, / sort, / durable copy, per entry, per entry past the size before, peak memory (bound: 1.25 x listing)"
+previous_n=0 previous_t=0
 for n in $d_sizes; do
   "$work/make_workload" listing realistic "$n" "$seed" "$work/d.bbs"
   bytes=$(wc -c < "$work/d.bbs")
   pairs_before=$pairs
   [ "$n" -ge 1000000 ] && pairs=$big_pairs
   mapfile -t runs < <(runs_of lay_one "$work/d.bbs" area)
-  pair_runs "${runs[@]}" "lay_one '$work/d.bbs'; measure sort '$work/d.bbs' -o '$work/sorted'"
+  pair_runs "${runs[@]}" "lay_one '$work/d.bbs'; measure sort '$work/d.bbs' -o '$work/sorted'" \
+    "lay_one '$work/d.bbs'; measure sh -c 'cp \"\$1\" \"\$2\" && sync \"\$2\"' sh '$work/d.bbs' '$work/copy'"
   pairs=$pairs_before
   for k in $(seq "$count"); do
     t=$(time_of "$k" | median)
-    printf '    %8d  %8s  %-10s %10s  %10s  %6s  %7s  %9s (bound %s)%s\n' "$n" "$(mb $((bytes / 1024)))" \
+    past=$(awk -v t="$t" -v pt="$previous_t" -v n="$n" -v pn="$previous_n" \
+      'BEGIN { if (pn > 0) printf "%.0f ns", (t - pt) * 1000 / (n - pn); else printf "-" }')
+    printf '    %8d  %8s  %-10s %10s  %10s  %6s  %6s  %7s  %9s  %9s (bound %s)%s\n' "$n" "$(mb $((bytes / 1024)))" \
       "${names[k - 1]}" "$(ms "$t")" "$(ms "$(time_of $((count + 1)) | median)")" \
-      "$(ratio "$k" $((count + 1)))" "$(awk -v us="$t" -v n="$n" 'BEGIN { printf "%.0f ns", us * 1000 / n }')" \
-      "$(mb "$(peak_of "$k" | max)")" "$(mb $((13 * bytes / 10240 + 10240)))" "$(than_first "$k")"
+      "$(ratio "$k" $((count + 1)))" "$(ratio "$k" $((count + 2)))" \
+      "$(awk -v us="$t" -v n="$n" 'BEGIN { printf "%.0f ns", us * 1000 / n }')" \
+      "$past" "$(mb "$(peak_of "$k" | max)")" "$(mb $((125 * bytes / 102400)))" "$(than_first "$k")"
+    [ "$k" = 1 ] && this_t=$t
+  done
+  previous_n=$n previous_t=$this_t
+done
+fi
+
+# (e) small boards
+wanted e || exit 0
+echo
+echo "(e) small boards, against a durable rewrite of each listing in the same pairs"
+for board in $e_boards; do
+  areas=${board%x*} entries=${board#*x}
+  rm -rf "$work/many"
+  "$work/make_workload" board "$work/many" "$areas" "$entries" "$seed"
+  mapfile -t runs < <(runs_of lay_many "" bbs/A00001)
+  pair_runs "${runs[@]}" "lay_many; measure '$work/durable_rewrite' '$work'/board/bbs/*/files.bbs"
+  echo "    $areas area(s) of $entries entries: durable rewrite $(ms "$(time_of $((count + 1)) | median)")"
+  for k in $(seq "$count"); do
+    printf '    %-21s %s, peak %s; / durable rewrite: %s%s\n' "${names[k - 1]}" \
+      "$(ms "$(time_of "$k" | median)")" "$(mb "$(peak_of "$k" | max)")" \
+      "$(ratio "$k" $((count + 1)))" "$(than_first "$k")"
   done
 done

@@ -23,8 +23,12 @@ PlatformStatus short_because(int full_error) {
 }  // namespace
 
 PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
+  return read(into, read_position_ == buffer_.size() && view_cut());
+}
+
+PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into, bool cut) {
   if (read_position_ == buffer_.size()) {
-    if (view_cut()) return {0, status_from_errno(EIO)};
+    if (cut) return {0, status_from_errno(EIO)};
     buffer_.resize(kReadAhead);
     const ssize_t n = calls_.read(fd_, buffer_.data(), buffer_.size());
     if (n < 0) {

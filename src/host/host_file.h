@@ -61,7 +61,9 @@ class HostFile {
 
   int fd() const { return fd_; }
 
+  // `cut`: what view_cut() says now, where the caller has just asked it.
   PlatformResult<std::size_t> read(std::span<std::uint8_t> into);
+  PlatformResult<std::size_t> read(std::span<std::uint8_t> into, bool cut);
   // Reading: the file's bytes laid in memory, from its start to its end as it stands,
   // where nothing was read yet and it is an ordinary file; later reads go on from that
   // end. Empty otherwise, or where it cannot be laid.

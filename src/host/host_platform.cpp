@@ -120,6 +120,13 @@ void HostPlatform::note_named(const NewFile& file) {
   }
   names_.note_seen(file.key, file.name);
   changed_folders_.insert(file.folder);
+  note_new_file(file.folder, file.name);
+}
+
+// A file the run made, now under its name, to be flushed at the end with its folder.
+void HostPlatform::note_new_file(const std::string& folder, const std::string& name) {
+  if (named_files_.size() <= kMostSingleFlushes)
+    named_files_.emplace_back(folder, folder + "/" + name);
 }
 
 PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_name, bool create) {
@@ -220,8 +227,10 @@ PlatformResult<std::size_t> HostPlatform::read(FileHandle h, std::span<std::uint
   OpenFile* open = find(h);
   if (open == nullptr) return {0, failed(FailureKind::AccessDenied)};
   // A listing cut short while it is read ends there; that it changed is told apart.
-  if (open->file.view_cut() && naming_.read_through(h) != nullptr) return {0, {}};
-  return open->file.read(into);
+  // One look at the file serves both.
+  const bool cut = open->file.view_cut();
+  if (cut && naming_.read_through(h) != nullptr) return {0, {}};
+  return open->file.read(into, cut);
 }
 
 PlatformResult<std::span<const std::uint8_t>> HostPlatform::view_rest(FileHandle h) {
@@ -294,6 +303,9 @@ PlatformStatus HostPlatform::name_over_the_read(FileHandle h, NewFile& file) {
                            EntryType::RegularFile, read->name.symlink};
   const std::string backup_key = read->backup_key;
   const auto committed = naming_.commit(h, file, read->reading >= 0 && view_cut(read->reading));
+  // Names may have moved in the folder whatever the outcome.
+  changed_folders_.insert(file.folder);
+  if (committed.backup_made) note_new_file(file.folder, backup.name);
   if (committed.status.ok() && committed.backup_named) {
     names_.note_added(file.folder, backup);
     names_.note_seen(backup_key, backup.name);
@@ -326,12 +338,41 @@ PlatformStatus HostPlatform::hold_for_reading(FileHandle h) {
   return held_by_another_process(errno) ? failed(FailureKind::SharingViolation) : PlatformStatus{};
 }
 
-// The names changed in a folder are on the disk once that folder's file system is
-// flushed: one flush for each file system, however many folders it holds.
+// Whether the file or folder at `path`, opened with `flags`, is flushed by itself.
+bool HostPlatform::flush_one(const std::string& path, int flags) {
+  const int fd = calls_.open(path.c_str(), flags | O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool flushed = calls_.fsync(fd) == 0;
+  calls_.close(fd);
+  return flushed;
+}
+
+// What the run changed is on the disk once each new file (its owner and mode: its bytes
+// were flushed before it took its name) and then each folder changed is flushed. Where
+// that is many flushes, or one of them cannot be made by itself, the file system that
+// holds the folder is flushed whole instead: once for each file system, however many
+// folders it holds, though it also writes out what other programs wrote to it.
 PlatformStatus HostPlatform::flush_changes() {
+  std::set<std::string> whole;  // folders flushed with their file system
+  if (named_files_.size() + changed_folders_.size() > kMostSingleFlushes) {
+    whole = changed_folders_;
+  } else {
+    for (const auto& [folder, path] : named_files_) {
+      if (!flush_one(path, O_NOFOLLOW)) whole.insert(folder);
+    }
+    for (const std::string& folder : changed_folders_) {
+      if (whole.count(folder) == 0 && !flush_one(folder, O_DIRECTORY)) whole.insert(folder);
+    }
+  }
+  named_files_.clear();
+  changed_folders_.clear();
+  return flush_file_systems(whole);
+}
+
+PlatformStatus HostPlatform::flush_file_systems(const std::set<std::string>& folders) {
   std::map<dev_t, std::string> file_systems;
   PlatformStatus first;
-  for (const std::string& folder : changed_folders_) {
+  for (const std::string& folder : folders) {
     struct stat st {};
     if (calls_.stat(folder.c_str(), &st) == 0) {
       file_systems.emplace(st.st_dev, folder);
@@ -350,7 +391,6 @@ PlatformStatus HostPlatform::flush_changes() {
     }
     if (first.ok()) first = status;
   }
-  changed_folders_.clear();
   return first;
 }
 

@@ -103,6 +103,9 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus hold_for_replacing(const FolderEntry& existing, NewFile& file,
                                     std::optional<FileAttributes>& keeps);
   void note_named(const NewFile& file);
+  void note_new_file(const std::string& folder, const std::string& name);
+  bool flush_one(const std::string& path, int flags);
+  PlatformStatus flush_file_systems(const std::set<std::string>& folders);
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
   PlatformStatus move(const HostName& from, const HostName& to, const std::string& name);
   PlatformStatus release(FileHandle h, OpenFile& open);
@@ -123,7 +126,12 @@ class HostPlatform : public Platform, public HostView {
   NewFiles new_files_;
   ListingNaming naming_{calls_, new_files_};
   std::map<FileHandle, OpenFile> open_;
-  std::set<std::string> changed_folders_;  // to be flushed
+  // To be flushed at the end: the folders whose names changed, and the new files named
+  // (each a folder and a path; kept only while they are few enough to be flushed by
+  // themselves, each flush waiting for the disk).
+  static constexpr std::size_t kMostSingleFlushes = 8;
+  std::set<std::string> changed_folders_;
+  std::vector<std::pair<std::string, std::string>> named_files_;
   struct HeldFolder {
     std::string path;
     int fd = -1;

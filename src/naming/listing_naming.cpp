@@ -113,7 +113,7 @@ void ListingNaming::start_reading(ListingTransaction& transaction, int fd) {
   transaction.lease_broken = false;
   transaction.writer_stayed = false;
   transaction.leased = take_lease(transaction, fd);
-  transaction.watch = FileWatch(calls_, fd);
+  transaction.watch = FileWatch(calls_, watches_, fd);
   auto file = state_of(calls_, fd);
   if (file && wait_past_the_tick(calls_, *file)) file = state_of(calls_, fd);
   auto name = state_at(calls_, transaction.listing_path());
@@ -271,7 +271,9 @@ class ListingNaming::Commit {
       return refused;
     }
     file_.temporary.clear();
-    return named(true);
+    Committed done = named(true);
+    done.backup_made = true;
+    return done;
   }
 
  private:

@@ -68,7 +68,8 @@ struct ListingTransaction {
 
 class ListingNaming {
  public:
-  ListingNaming(HostCalls calls, NewFiles& new_files) : calls_(calls), new_files_(new_files) {}
+  ListingNaming(HostCalls calls, NewFiles& new_files)
+      : calls_(calls), new_files_(new_files), watches_(calls) {}
 
   // Begins the transaction of a listing renamed to its backup in its folder: only
   // whether the names may change at the commit, asked of the folder. Refused, with
@@ -106,6 +107,7 @@ class ListingNaming {
     PlatformStatus status;
     bool backup_named = false;  // files.bak names the listing read
     int error_number = 0;       // of a refusal: the errno that the file system gave
+    bool backup_made = false;   // files.bak is a new file, a copy of the bytes read
   };
   // The complete, flushed new file `fd` takes the listing's name over the file read,
   // where that is unchanged; on success the transaction ends. PlatformStatus::changed()
@@ -122,6 +124,7 @@ class ListingNaming {
 
   HostCalls calls_;
   NewFiles& new_files_;
+  FileWatches watches_;  // of every listing read: it outlives their transactions
   std::map<std::string, ListingTransaction> open_;  // by the FullPath key of the listing
   std::set<std::string> given_back_;
   bool leases_heard_ = false;  // a broken lease's signal no longer ends the process

@@ -113,30 +113,36 @@ int set_lease(int fd, int type) {
 int get_lease(int fd) {
   return ::fcntl(fd, F_GETLEASE);
 }
-int watch_file(const char* path) {
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watch < 0) return -1;
-  if (::inotify_add_watch(watch, path, IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) <
-      0) {
-    ::close(watch);
-    return -1;
-  }
-  return watch;
+int open_watches() {
+  return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 }
-int file_events(int watch, FileEvents* into) {
-  alignas(inotify_event) char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(watch, buffer, sizeof buffer);
-    if (got < 0) return errno == EAGAIN ? 0 : -1;
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_OPEN) != 0) ++into->opens;
-      if ((event->mask & IN_MODIFY) != 0) ++into->writes;
-      if ((event->mask & IN_CLOSE_WRITE) != 0) ++into->write_closes;
-      if ((event->mask & IN_CLOSE_NOWRITE) != 0) ++into->other_closes;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
+int watch_file(int watches, const char* path) {
+  return ::inotify_add_watch(
+      watches, path, IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MASK_CREATE);
+}
+int unwatch_file(int watches, int watch) {
+  return ::inotify_rm_watch(watches, watch);
+}
+int file_events(int watches, WatchEvent* into, int most) {
+  // Each event is at least a header long: a buffer of `most` headers never holds more.
+  constexpr int kLargest = 256;
+  alignas(inotify_event) char buffer[kLargest * sizeof(inotify_event)];
+  const auto want = sizeof(inotify_event) * static_cast<std::size_t>(std::min(most, kLargest));
+  const ssize_t got = ::read(watches, buffer, want);
+  if (got < 0) return errno == EAGAIN ? 0 : -1;
+  int count = 0;
+  for (ssize_t at = 0; at < got && count < most; ++count) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    WatchEvent& out = into[count];
+    out = {};
+    out.watch = (event->mask & IN_Q_OVERFLOW) != 0 ? -1 : event->wd;
+    if ((event->mask & IN_OPEN) != 0) ++out.told.opens;
+    if ((event->mask & IN_MODIFY) != 0) ++out.told.writes;
+    if ((event->mask & IN_CLOSE_WRITE) != 0) ++out.told.write_closes;
+    if ((event->mask & IN_CLOSE_NOWRITE) != 0) ++out.told.other_closes;
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
   }
+  return count;
 }
 int rename_noreplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
@@ -267,7 +273,9 @@ const SystemCalls& posix_system_calls() {
       .set_file_xattr = set_file_xattr,
       .set_lease = set_lease,
       .get_lease = get_lease,
+      .open_watches = open_watches,
       .watch_file = watch_file,
+      .unwatch_file = unwatch_file,
       .file_events = file_events,
       .descriptor_flags = descriptor_flags,
       .duplicate_to = ::dup2,

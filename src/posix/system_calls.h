@@ -45,6 +45,13 @@ struct FileEvents {
   int other_closes = 0;  // closed where it was open to read only
 };
 
+// One event of a group of watches (SystemCalls::file_events): the watch it is of (-1:
+// events were lost), and what it tells.
+struct WatchEvent {
+  int watch = -1;
+  FileEvents told;
+};
+
 struct SystemCalls {
   // Files.
   int (*open)(const char* path, int flags, mode_t mode);
@@ -88,11 +95,19 @@ struct SystemCalls {
   int (*set_lease)(int fd, int type);
   // fcntl(fd, F_GETLEASE): F_RDLCK while the lease holds, F_UNLCK once it is broken.
   int (*get_lease)(int fd);
-  // inotify: a descriptor that tells of the opens, writes and closes of the file (the
-  // one `path` names, a link followed) by any process from now on; -1 where none.
-  int (*watch_file)(const char* path);
-  // The events the watch told since last asked, added to `into`; -1 on failure.
-  int (*file_events)(int watch, FileEvents* into);
+  // inotify: a descriptor for watches of files (inotify_init1); -1 where none.
+  int (*open_watches)();
+  // A watch, in `watches`, of the opens, writes and closes of the file (the one `path`
+  // names, a link followed) by any process from now on; -1 where none, EEXIST where
+  // `watches` already watches that file.
+  int (*watch_file)(int watches, const char* path);
+  // Ends the watch (inotify_rm_watch): unlike the closing of `watches`, it does not
+  // wait for the kernel to retire the watch.
+  int (*unwatch_file)(int watches, int watch);
+  // The events of `watches` waiting, up to `most`, each with its watch, into `into`:
+  // how many (0 where none waits); -1 on failure. A queue that overflowed is told as
+  // an event of watch -1.
+  int (*file_events)(int watches, WatchEvent* into, int most);
   // fcntl(fd, F_GETFD): the descriptor's flags; -1 when the descriptor is not open.
   int (*descriptor_flags)(int fd);
   // dup2: makes `to` a copy of `from`.
@@ -304,9 +319,15 @@ class HostCalls {
   }
   int set_lease(int fd, int type) const { return again(&SystemCalls::set_lease, fd, type); }
   int get_lease(int fd) const { return again(&SystemCalls::get_lease, fd); }
-  int watch_file(const char* path) const { return again(&SystemCalls::watch_file, path); }
-  int file_events(int watch, FileEvents* into) const {
-    return again(&SystemCalls::file_events, watch, into);
+  int open_watches() const { return again(&SystemCalls::open_watches); }
+  int watch_file(int watches, const char* path) const {
+    return again(&SystemCalls::watch_file, watches, path);
+  }
+  int unwatch_file(int watches, int watch) const {
+    return again(&SystemCalls::unwatch_file, watches, watch);
+  }
+  int file_events(int watches, WatchEvent* into, int most) const {
+    return again(&SystemCalls::file_events, watches, into, most);
   }
   int descriptor_flags(int fd) const { return t_->descriptor_flags(fd); }
   int duplicate_to(int from, int to) const { return again(&SystemCalls::duplicate_to, from, to); }

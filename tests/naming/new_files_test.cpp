@@ -31,12 +31,14 @@ Names without_unnamed(const Names& log) {
   return out;
 }
 
-TEST_F(NewFilesTest, ANewListingIsFlushedThenNamedAndItsFileSystemFlushedAtTheEnd) {
+TEST_F(NewFilesTest, ANewListingIsFlushedThenNamedThenItAndItsFolderFlushedAtTheEnd) {
   ASSERT_TRUE(write_file("C:\\FILES.BBS", "new listing\r\n").ok());
   EXPECT_EQ(g_script.log.front(), "open unnamed");
   EXPECT_EQ(without_unnamed(g_script.log), (Names{"fdatasync", "link open file"}));
   ASSERT_TRUE(host.flush_changes().ok());
-  EXPECT_EQ(g_script.log.back(), "syncfs");
+  // Its owner and mode on the disk, then its name.
+  EXPECT_EQ(without_unnamed(g_script.log),
+            (Names{"fdatasync", "link open file", "fsync file", "fsync folder"}));
   EXPECT_EQ(board.read("files.bbs"), "new listing\r\n");
 
   // Over an existing name: linked under a temporary name, then renamed over it; the
@@ -50,6 +52,47 @@ TEST_F(NewFilesTest, ANewListingIsFlushedThenNamedAndItsFileSystemFlushedAtTheEn
       << "a spare unnamed file made with the first";
   EXPECT_EQ(board.list(), Names{"files.bbs"});
   EXPECT_EQ(board.read("files.bbs"), "newer\r\n");
+}
+
+TEST_F(NewFilesTest, TheFileSystemIsFlushedWholeWhereManyFlushesOrOneCannotBeMadeAlone) {
+  struct Row {
+    const char* what;
+    int folders;
+    int folder_fsync_errno;
+    Names flushes;
+  };
+  const std::vector<Row> rows = {
+      {"four new listings in four folders",
+       4,
+       0,
+       {"fsync file", "fsync file", "fsync file", "fsync file", "fsync folder", "fsync folder",
+        "fsync folder", "fsync folder"}},
+      {"five new listings in five folders: ten flushes", 5, 0, {"syncfs"}},
+      {"a folder that cannot be flushed by itself",
+       1,
+       EINVAL,
+       {"fsync file", "fsync folder", "syncfs"}},
+  };
+  const auto folder_of = [](std::size_t r, int area) {
+    return "R" + std::to_string(r) + "A" + std::to_string(area);
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (int area = 0; area < rows[r].folders; ++area)
+      board.make_folder(folder_of(r, area));
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    SCOPED_TRACE(row.what);
+    for (int area = 0; area < row.folders; ++area) {
+      const std::string full_name = "C:\\" + folder_of(r, area) + "\\FILES.BBS";
+      ASSERT_TRUE(write_file(full_name.c_str(), "listing").ok());
+    }
+    g_script.log.clear();
+    g_script.folder_fsync_errno = row.folder_fsync_errno;
+    ASSERT_TRUE(host.flush_changes().ok());
+    EXPECT_EQ(g_script.log, row.flushes);
+    g_script.folder_fsync_errno = 0;
+  }
 }
 
 TEST_F(NewFilesTest, UnnamedFilesAreMadeInBatchesForTheListingsOfAMount) {

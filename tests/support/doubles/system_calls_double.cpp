@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 71;
+constexpr std::size_t kCalls = 73;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -68,7 +68,9 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::set_file_xattr>(c, "set_file_xattr");
   hook<&SystemCalls::set_lease>(c, "set_lease");
   hook<&SystemCalls::get_lease>(c, "get_lease");
+  hook<&SystemCalls::open_watches>(c, "open_watches");
   hook<&SystemCalls::watch_file>(c, "watch_file");
+  hook<&SystemCalls::unwatch_file>(c, "unwatch_file");
   hook<&SystemCalls::file_events>(c, "file_events");
   hook<&SystemCalls::descriptor_flags>(c, "descriptor_flags");
   hook<&SystemCalls::duplicate_to>(c, "duplicate_to");

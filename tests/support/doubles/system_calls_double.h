@@ -71,6 +71,7 @@ struct Script {
   bool instant_pauses = false;        // pause_for returns at once
   std::function<void()> at_pause;     // what another program does as the run next pauses
   int datasync_errno = 0;             // fdatasync fails with this
+  int folder_fsync_errno = 0;         // fsync of a folder fails with this
   int unnamed_errno = 0;              // an open with O_TMPFILE fails with this
   int may_write_errno = 0;            // may_write answers no with this
   bool folder_types_unknown = false;  // readdir gives no entry's type (DT_UNKNOWN)
@@ -233,6 +234,13 @@ inline int datasync(int fd) {
   if (g_script.datasync_errno != 0) return fail_with(g_script.datasync_errno);
   return real().fdatasync(fd);
 }
+inline int fsync(int fd) {
+  struct stat st {};
+  const bool folder = real().fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  g_script.log.push_back(folder ? "fsync folder" : "fsync file");
+  if (folder && g_script.folder_fsync_errno != 0) return fail_with(g_script.folder_fsync_errno);
+  return real().fsync(fd);
+}
 inline int sync_file_system(int fd) {
   g_script.log.push_back("syncfs");
   return real().sync_file_system(fd);
@@ -263,6 +271,7 @@ inline SystemCalls scripted_system_calls() {
   calls.link_stat = scripted::link_stat;
   calls.stat_now = scripted::stat_now;
   calls.fdatasync = scripted::datasync;
+  calls.fsync = scripted::fsync;
   calls.sync_file_system = scripted::sync_file_system;
   return calls;
 }
