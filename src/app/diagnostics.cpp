@@ -16,47 +16,6 @@ namespace {
 // The remedy of a diagnostic whose cause a line before it gave.
 constexpr std::string_view kExplained = "the line above says why, and what to do";
 
-struct StepRange {
-  Address first;
-  Address last;
-  StepWords words;
-};
-
-// Every address of the run falls in one range, in program order.
-constexpr std::array<StepRange, 21> kSteps{{
-    {at::InstallTrap, at::BannerBoard, {"showing the banner", StepSubject::None}},
-    {at::OpenControlFile, at::OpenControlFile, {"opening", StepSubject::ControlFile}},
-    {at::ControlEndOfFile, at::ControlEndOfFile, {"reading", StepSubject::ControlFile}},
-    {at::ReadAreaPrefix,
-     at::ReadAreaPrefix,
-     {"reading an area prefix from", StepSubject::ControlFile}},
-    {at::FormBackupPath, at::FormListingPath, {"forming the file names of", StepSubject::Area}},
-    {at::DeleteBackup, at::DeleteBackup, {"deleting", StepSubject::Backup}},
-    {at::RenameListing, at::RenameListing, {"renaming", StepSubject::Listing}},
-    {at::OpenBackup, at::OpenBackup, {"opening", StepSubject::Backup}},
-    {at::OpenListing, at::OpenListing, {"creating", StepSubject::Listing}},
-    {at::ProgressMove,
-     at::ProgressSpacesWrite,
-     {"showing the progress line of", StepSubject::Listing}},
-    {at::ReaderEndOfFile, at::ReaderJoinContinuation, {"reading", StepSubject::Backup}},
-    {at::ReaderSelectPassThrough,
-     at::ReaderWritePassThrough,
-     {"writing a header line to", StepSubject::Listing}},
-    {at::ReaderStoreEntry, at::ReaderBuildKey, {"reading", StepSubject::Backup}},
-    {at::UpkeepEntries, at::UpkeepEntries, {"keeping up the entries of", StepSubject::Area}},
-    {at::WriterOrder, at::WriterOrder, {"ordering the entries of", StepSubject::Backup}},
-    {at::WriterSelect, at::WriterWriteEntry, {"writing", StepSubject::Listing}},
-    {at::CloseAreaChannels, at::CloseAreaChannels, {"closing", StepSubject::Listing}},
-    {at::FileListOpen, at::FileListClose, {"writing the file list", StepSubject::None}},
-    {at::CloseControlFile, at::CloseControlFile, {"closing", StepSubject::ControlFile}},
-    {at::CompletionMove,
-     at::CompletionSpacesWrite,
-     {"showing the completion line", StepSubject::None}},
-    {at::EndRunClose,
-     at::ReportEndingClose,
-     {"closing the files at the end of the run", StepSubject::None}},
-}};
-
 std::string address_text(Address address) {
   char text[10];
   std::snprintf(text, sizeof text, "%04X:%04X", kErrorSegment, static_cast<unsigned>(address));
@@ -171,8 +130,8 @@ std::string make_writable_command(const std::vector<std::string>& host_paths) {
 }
 
 StepWords step_words(Address address) {
-  for (const StepRange& range : kSteps) {
-    if (address >= range.first && address <= range.last) return range.words;
+  for (const StepAddress& step : kStepAddresses) {
+    if (step.address == address) return {step.words, step.subject};
   }
   return {"running", StepSubject::None};
 }

@@ -9,6 +9,7 @@
 
 #include "errors/run_error.h"
 #include "listing/run_observer.h"
+#include "listing/step_addresses.h"
 #include "platform/host_view.h"
 
 namespace kestrune {
@@ -72,7 +73,6 @@ inline std::string diagnostic_line(const RunError& error, const AreaNames* area,
 
 // What the run does at an address, in words ("renaming"), and the file it does it to:
 // the control file, the area's backup or listing, or none.
-enum class StepSubject { None, ControlFile, Area, Backup, Listing };
 struct StepWords {
   std::string_view doing;
   StepSubject subject;

@@ -73,7 +73,7 @@ class RunDriver {
       step(at::FileListOpen, [&] { write_file_list(rt_, areas_read_); });
     step(at::CloseControlFile, [&] { close_channels(rt_.channels, {kControlChannel}); });
     step(at::CompletionMove, [&] {
-      show_at(at::CompletionMove, 15, 18, at::CompletionWrite, "completed", false);
+      show_at(at::CompletionMove, at::CompletionWrite, "completed", false);
       write_trailing_spaces(at::CompletionSpaces, 20, at::CompletionSpacesWrite);
     });
     return end_run(rt_, at::EndRunClose, areas_failed_ != 0);
@@ -143,9 +143,11 @@ class RunDriver {
     perform_step(rt_.trap, rt_.address, body);
   }
 
-  void show_at(Address move_at, int row, int column, Address text_at, std::string_view text,
-               bool line_end) {
+  // Moves the cursor to the place of the move at `move_at` (step_addresses.h), then
+  // writes the text.
+  void show_at(Address move_at, Address text_at, std::string_view text, bool line_end) {
     rt_.performing(move_at);
+    const auto [row, column] = screen_place(move_at);
     rt_.console.move_cursor(row, column);
     rt_.performing(text_at);
     write_text(rt_, text, line_end);
@@ -159,10 +161,10 @@ class RunDriver {
   }
 
   void show_banner() {
-    show_at(at::BannerMove1, 10, 10, at::BannerTitle, kTitleLine, true);
-    show_at(at::BannerMove2, 11, 10, at::BannerAuthor, kAuthorLine, true);
-    show_at(at::BannerMove3, 12, 10, at::BannerSysop, kSysopLine, true);
-    show_at(at::BannerMove4, 13, 16, at::BannerBoard, kBoardLine, true);
+    show_at(at::BannerMove1, at::BannerTitle, kTitleLine, true);
+    show_at(at::BannerMove2, at::BannerAuthor, kAuthorLine, true);
+    show_at(at::BannerMove3, at::BannerSysop, kSysopLine, true);
+    show_at(at::BannerMove4, at::BannerBoard, kBoardLine, true);
   }
 
   bool control_file_at_end() {
@@ -315,7 +317,7 @@ class RunDriver {
          [&] { open_for_output(rt_.channels, names_.listing_path, kListingChannel); });
     if (show_progress) {
       step(at::ProgressMove, [&] {
-        show_at(at::ProgressMove, 15, 10, at::ProgressSorting, "Sorting ", false);
+        show_at(at::ProgressMove, at::ProgressSorting, "Sorting ", false);
         rt_.performing(at::ProgressPath);
         write_text(rt_, names_.listing_path, false);
         write_trailing_spaces(at::ProgressSpaces, 10, at::ProgressSpacesWrite);

@@ -52,5 +52,22 @@ TEST(StepAddresses, GrowInProgramOrderAndEachHasItsRowInTheDocument) {
   }
 }
 
+// The place a move of the cursor has in the table is the place its words name, and
+// only a move has one.
+TEST(StepAddresses, EachMoveOfTheCursorHasThePlaceItsWordsName) {
+  for (const StepAddress& step : kStepAddresses) {
+    SCOPED_TRACE(std::string(step.operation));
+    const std::string_view move = "move the cursor to ";
+    if (!step.operation.starts_with(move)) {
+      EXPECT_EQ(step.row, 0);
+      EXPECT_EQ(step.column, 0);
+      continue;
+    }
+    EXPECT_EQ(std::string(step.operation.substr(move.size())),
+              "row " + std::to_string(step.row) + ", column " + std::to_string(step.column));
+    EXPECT_EQ(screen_place(step.address), std::make_pair(step.row, step.column));
+  }
+}
+
 }  // namespace
 }  // namespace kestrune
