@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Runtime rt(platform, console, keyboard, RunSettings{.lf_ends_lines = lf_ends_lines});
     open_channel(rt.channels, "c:\\opus\\kestrune.ctl", 1, -1, 1);
     std::string item;
-    for (std::size_t reads = 0; end_of_file(rt.channels, 1) == 0; ++reads) {
+    for (std::size_t reads = 0; !end_of_file(rt.channels, 1); ++reads) {
       if (reads > size) std::abort();  // every read consumes at least one byte
       try {
         read_item(rt.channels, 1, item);

@@ -41,7 +41,7 @@ std::optional<std::vector<std::string>> control_file_items(Platform& platform, b
   try {
     open_for_input(channels, kControlFilePath, kControlChannel);
     std::string item;
-    while (end_of_file(channels, kControlChannel) == 0) {
+    while (!end_of_file(channels, kControlChannel)) {
       read_item(channels, kControlChannel, item);
       items.push_back(item);
     }

@@ -173,14 +173,14 @@ std::optional<std::uint8_t> next_byte(TextChannel& channel) {
   return byte;
 }
 
-int end_of_file(const ChannelTable& channels, int number) {
+bool end_of_file(const ChannelTable& channels, int number) {
   return end_of_file(input_channel(channels, number, err::kBadFileMode));
 }
 
-int end_of_file(TextChannel& channel) {
-  if (channel.at_end || !next_byte(channel)) return -1;
+bool end_of_file(TextChannel& channel) {
+  if (channel.at_end || !next_byte(channel)) return true;
   unread_byte(channel);
-  return 0;
+  return false;
 }
 
 void read_line(const ChannelTable& channels, int number, std::string& target) {

@@ -40,9 +40,9 @@ inline void unread_byte(TextChannel& channel) {
   --channel.position;
 }
 
-// -1 when the text is used up, 0 otherwise.
-int end_of_file(const ChannelTable& channels, int number);
-int end_of_file(TextChannel& channel);
+// Whether the text is used up: no further item or line can be read.
+bool end_of_file(const ChannelTable& channels, int number);
+bool end_of_file(TextChannel& channel);
 // A line ends at CR or CR LF; a lone LF is kept as data (and noted in `kept_lone_lf`)
 // unless the channel reads it as a line end too.
 void read_line(const ChannelTable& channels, int number, std::string& target);

@@ -26,7 +26,7 @@ void read_lines(Runtime& rt, int input, ListingLines& pass_through, EntryTable& 
   // The first look at the file takes its view, where the platform lays it in memory:
   // the texts then stay where they lie there.
   want_view(backup);
-  if (end_of_file(backup) == 0) table.keep_texts_in(viewed_bytes(backup));
+  if (!end_of_file(backup)) table.keep_texts_in(viewed_bytes(backup));
   std::string spare;
   StopPoint stop_point(rt);
   while (!end_of_file(backup)) {

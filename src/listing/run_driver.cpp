@@ -88,7 +88,7 @@ class RunDriver {
     std::size_t count = 0;
     try {
       std::string item;
-      while (end_of_file(rt_.channels, kControlChannel) == 0) {
+      while (!end_of_file(rt_.channels, kControlChannel)) {
         read_item(rt_.channels, kControlChannel, item);
         if (rt_.settings.handles(item)) ++count;
       }
@@ -169,7 +169,7 @@ class RunDriver {
 
   bool control_file_at_end() {
     bool at_end = true;
-    step(at::ControlEndOfFile, [&] { at_end = end_of_file(rt_.channels, kControlChannel) != 0; });
+    step(at::ControlEndOfFile, [&] { at_end = end_of_file(rt_.channels, kControlChannel); });
     return at_end;
   }
 

@@ -38,7 +38,7 @@ using test::lines_by_the_rules;
 // The lines of channel 1, read until the end-of-file test is true.
 std::vector<std::string> read_every_line(const ChannelTable& channels) {
   std::vector<std::string> lines;
-  while (end_of_file(channels, 1) == 0) {
+  while (!end_of_file(channels, 1)) {
     std::string line;
     read_line(channels, 1, line);
     lines.push_back(line);
@@ -101,7 +101,7 @@ TEST(TextInputTest, ReadLineSplitsTheBytesIntoLines) {
     for (std::size_t i = 0; i < lines.size(); ++i)
       EXPECT_EQ(printable(lines[i]), printable(row.lines[i])) << "line " << i;
     // Used up: the test stays true and every further read fails, leaving its target.
-    EXPECT_EQ(end_of_file(b.rt.channels, 1), -1);
+    EXPECT_TRUE(end_of_file(b.rt.channels, 1));
     std::string target = "keep";
     EXPECT_EQ(code_of([&] { read_line(b.rt.channels, 1, target); }), err::kInputPastEnd);
     EXPECT_EQ(code_of([&] { read_item(b.rt.channels, 1, target); }), err::kInputPastEnd);
@@ -184,7 +184,7 @@ TEST(TextInputTest, ReadItemTakesTheItemsOfAControlFile) {
     OpenBoard b(row.bytes);
     std::vector<std::string> items;
     std::uint16_t error = 0;
-    while (error == 0 && end_of_file(b.rt.channels, 1) == 0) {
+    while (error == 0 && !end_of_file(b.rt.channels, 1)) {
       std::string item = "keep";
       error = code_of([&] { read_item(b.rt.channels, 1, item); });
       if (error == 0) {
@@ -290,8 +290,8 @@ TEST(TextInputTest, OneFileOnTwoChannelsIsReadFromItsStartOnEach) {
   EXPECT_EQ(line, "first");
   read_line(b.rt.channels, 1, line);
   EXPECT_EQ(line, "second");
-  EXPECT_EQ(end_of_file(b.rt.channels, 1), -1);
-  EXPECT_EQ(end_of_file(b.rt.channels, 2), 0);
+  EXPECT_TRUE(end_of_file(b.rt.channels, 1));
+  EXPECT_FALSE(end_of_file(b.rt.channels, 2));
 }
 
 TEST(TextInputTest, RefusedOpensTakeTheOpenForInputColumnOfTheFailureTable) {
@@ -327,7 +327,7 @@ TEST(TextInputTest, ReadFailuresTakeTheTransferColumnAndLeaveTheChannelOpen) {
     EXPECT_EQ(line, std::string(88, 'b'));
     read_line(b.rt.channels, 1, line);
     EXPECT_EQ(line, "next");
-    EXPECT_EQ(end_of_file(b.rt.channels, 1), -1);
+    EXPECT_TRUE(end_of_file(b.rt.channels, 1));
   }
 }
 
@@ -352,11 +352,11 @@ TEST(TextInputTest, FilesAreReadInBlocksOf512Bytes) {
 
   // The look-ahead of end_of_file reads the first block, then stays inside it.
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(end_of_file(b.rt.channels, 1), 0);
+    EXPECT_FALSE(end_of_file(b.rt.channels, 1));
   EXPECT_EQ(platform.calls(PlatformCall::Read), 1);
 
   int lines = 0;
-  while (end_of_file(b.rt.channels, 1) == 0) {
+  while (!end_of_file(b.rt.channels, 1)) {
     std::string line;
     read_line(b.rt.channels, 1, line);
     EXPECT_EQ(line, "abcdefgh");
@@ -365,7 +365,7 @@ TEST(TextInputTest, FilesAreReadInBlocksOf512Bytes) {
   EXPECT_EQ(lines, 130);
   // 512 + 512 + 276 bytes, then the read of 0 bytes that finds the end.
   EXPECT_EQ(platform.calls(PlatformCall::Read), 4);
-  EXPECT_EQ(end_of_file(b.rt.channels, 1), -1);
+  EXPECT_TRUE(end_of_file(b.rt.channels, 1));
   EXPECT_EQ(platform.calls(PlatformCall::Read), 4) << "the end, once met, is kept";
 }
 
@@ -387,7 +387,7 @@ Reads read_all(const std::string& bytes, bool lf_ends_lines, bool items) {
   BoardRuntime b(board, RunSettings{.lf_ends_lines = lf_ends_lines});
   open_for_input(b.rt.channels, "in.txt", kChannel);
   Reads reads;
-  while (end_of_file(b.rt.channels, kChannel) == 0) {
+  while (!end_of_file(b.rt.channels, kChannel)) {
     std::string value;
     if (items) {
       read_item(b.rt.channels, kChannel, value);
