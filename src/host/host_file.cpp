@@ -28,7 +28,8 @@ PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into) {
 
 PlatformResult<std::size_t> HostFile::read(std::span<std::uint8_t> into, bool cut) {
   if (read_position_ == buffer_.size()) {
-    if (cut) return {0, status_from_errno(EIO)};
+    // Its bytes were lost under the view (another program cut it short): a read error.
+    if (cut) return {0, PlatformStatus::critical(DeviceFault::GeneralFailure)};
     buffer_.resize(kReadAhead);
     const ssize_t n = calls_.read(fd_, buffer_.data(), buffer_.size());
     if (n < 0) {
