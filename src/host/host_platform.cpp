@@ -40,6 +40,8 @@ HostPlatform::HostPlatform(DriveSettings drives, const SystemCalls& calls)
 HostPlatform::~HostPlatform() {
   while (!open_.empty())
     discard(open_.begin()->first);
+  for (const auto& named : named_files_)
+    calls_.close(named.second);
   let_folder_go();
 }
 
@@ -108,7 +110,7 @@ PlatformStatus HostPlatform::hold_for_replacing(const FolderEntry& existing, New
   return {};
 }
 
-void HostPlatform::note_named(const NewFile& file) {
+void HostPlatform::note_named(const NewFile& file, int fd) {
   if (file.replaces_read) {
     // The name bears a plain file now, whatever it was (a symbolic link).
     names_.note_removed(file.folder, file.name);
@@ -120,13 +122,18 @@ void HostPlatform::note_named(const NewFile& file) {
   }
   names_.note_seen(file.key, file.name);
   changed_folders_.insert(file.folder);
-  note_new_file(file.folder, file.name);
-}
-
-// A file the run made, now under its name, to be flushed at the end with its folder.
-void HostPlatform::note_new_file(const std::string& folder, const std::string& name) {
-  if (named_files_.size() <= kMostSingleFlushes)
-    named_files_.emplace_back(folder, folder + "/" + name);
+  // Kept open, while few, to be flushed at the end: the very file, whatever bears its
+  // name by then, open to read only (a writer, the run itself too, would hold off the
+  // lease of a run that reads it again), without the locks of the descriptor written.
+  if (++files_named_ <= kMostSingleFlushes) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int kept = calls_.open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (kept >= 0) {
+      named_files_.emplace_back(file.folder, kept);
+    } else {
+      flushed_whole_.insert(file.folder);
+    }
+  }
 }
 
 PlatformResult<FileHandle> HostPlatform::open_for_writing(std::string_view full_name, bool create) {
@@ -287,7 +294,7 @@ PlatformStatus HostPlatform::close(FileHandle h) {
       status = new_files_.give_name(h, file);
     }
     status = explain_refusal(calls_, status, file.folder, file.name);
-    if (status.ok()) note_named(file);
+    if (status.ok()) note_named(file, h);
   }
   const PlatformStatus closed = release(h, *open);
   return status.ok() ? closed : status;
@@ -305,7 +312,8 @@ PlatformStatus HostPlatform::name_over_the_read(FileHandle h, NewFile& file) {
   const auto committed = naming_.commit(h, file, read->reading >= 0 && view_cut(read->reading));
   // Names may have moved in the folder whatever the outcome.
   changed_folders_.insert(file.folder);
-  if (committed.backup_made) note_new_file(file.folder, backup.name);
+  // A backup made as a copy is not held open: its file system is flushed whole.
+  if (committed.backup_made) flushed_whole_.insert(file.folder);
   if (committed.status.ok() && committed.backup_named) {
     names_.note_added(file.folder, backup);
     names_.note_seen(backup_key, backup.name);
@@ -338,13 +346,22 @@ PlatformStatus HostPlatform::hold_for_reading(FileHandle h) {
   return held_by_another_process(errno) ? failed(FailureKind::SharingViolation) : PlatformStatus{};
 }
 
-// Whether the file or folder at `path`, opened with `flags`, is flushed by itself.
-bool HostPlatform::flush_one(const std::string& path, int flags) {
-  const int fd = calls_.open(path.c_str(), flags | O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool flushed = calls_.fsync(fd) == 0;
+// The folder flushed by itself: true where it is, or where it failed (the failure in
+// `failure`); false where it cannot be.
+bool HostPlatform::flush_folder(const std::string& folder, PlatformStatus& failure) {
+  const int fd = calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;  // the flush of its file system meets why
+  const bool flushed = flush_alone(fd, failure);
   calls_.close(fd);
   return flushed;
+}
+
+// As flush_folder, for an open file or folder.
+bool HostPlatform::flush_alone(int fd, PlatformStatus& failure) {
+  if (calls_.fsync(fd) == 0) return true;
+  if (cannot_flush_alone(errno)) return false;
+  if (failure.ok()) failure = errno_status();
+  return true;
 }
 
 // What the run changed is on the disk once each new file (its owner and mode: its bytes
@@ -353,20 +370,22 @@ bool HostPlatform::flush_one(const std::string& path, int flags) {
 // holds the folder is flushed whole instead: once for each file system, however many
 // folders it holds, though it also writes out what other programs wrote to it.
 PlatformStatus HostPlatform::flush_changes() {
-  std::set<std::string> whole;  // folders flushed with their file system
-  if (named_files_.size() + changed_folders_.size() > kMostSingleFlushes) {
-    whole = changed_folders_;
-  } else {
-    for (const auto& [folder, path] : named_files_) {
-      if (!flush_one(path, O_NOFOLLOW)) whole.insert(folder);
-    }
-    for (const std::string& folder : changed_folders_) {
-      if (whole.count(folder) == 0 && !flush_one(folder, O_DIRECTORY)) whole.insert(folder);
-    }
+  std::set<std::string> whole = std::move(flushed_whole_);  // flushed with their file system
+  flushed_whole_.clear();
+  const bool few = files_named_ + changed_folders_.size() <= kMostSingleFlushes;
+  PlatformStatus failure;
+  for (const auto& [folder, fd] : named_files_) {
+    if (!few || !flush_alone(fd, failure)) whole.insert(folder);
+    calls_.close(fd);
+  }
+  for (const std::string& folder : changed_folders_) {
+    if (!few || (whole.count(folder) == 0 && !flush_folder(folder, failure))) whole.insert(folder);
   }
   named_files_.clear();
+  files_named_ = 0;
   changed_folders_.clear();
-  return flush_file_systems(whole);
+  const PlatformStatus flushed = flush_file_systems(whole);
+  return failure.ok() ? flushed : failure;
 }
 
 PlatformStatus HostPlatform::flush_file_systems(const std::set<std::string>& folders) {

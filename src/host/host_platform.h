@@ -102,9 +102,9 @@ class HostPlatform : public Platform, public HostView {
   PlatformResult<FileHandle> open_for_writing(std::string_view full_name, bool create);
   PlatformStatus hold_for_replacing(const FolderEntry& existing, NewFile& file,
                                     std::optional<FileAttributes>& keeps);
-  void note_named(const NewFile& file);
-  void note_new_file(const std::string& folder, const std::string& name);
-  bool flush_one(const std::string& path, int flags);
+  void note_named(const NewFile& file, int fd);
+  bool flush_folder(const std::string& folder, PlatformStatus& failure);
+  bool flush_alone(int fd, PlatformStatus& failure);
   PlatformStatus flush_file_systems(const std::set<std::string>& folders);
   PlatformResult<FileHandle> open_for_reading(const HostName& where);
   PlatformStatus move(const HostName& from, const HostName& to, const std::string& name);
@@ -126,12 +126,15 @@ class HostPlatform : public Platform, public HostView {
   NewFiles new_files_;
   ListingNaming naming_{calls_, new_files_};
   std::map<FileHandle, OpenFile> open_;
-  // To be flushed at the end: the folders whose names changed, and the new files named
-  // (each a folder and a path; kept only while they are few enough to be flushed by
-  // themselves, each flush waiting for the disk).
+  // To be flushed at the end: the folders whose names changed, the new files named
+  // (each a folder and a descriptor of the file, kept only while they are few enough to
+  // be flushed by themselves, each flush waiting for the disk), and the folders whose
+  // file system is to be flushed whole.
   static constexpr std::size_t kMostSingleFlushes = 8;
   std::set<std::string> changed_folders_;
-  std::vector<std::pair<std::string, std::string>> named_files_;
+  std::size_t files_named_ = 0;
+  std::vector<std::pair<std::string, int>> named_files_;
+  std::set<std::string> flushed_whole_;
   struct HeldFolder {
     std::string path;
     int fd = -1;

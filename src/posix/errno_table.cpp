@@ -32,10 +32,12 @@ const std::array<ErrnoRow, 29> kErrnoTable{{
     {EISDIR, "EISDIR", failed(K::AccessDenied), kNoUnnamedFiles},
     {EEXIST, "EEXIST", failed(K::AccessDenied), kNameTaken},
     {ENOTEMPTY, "ENOTEMPTY", failed(K::AccessDenied), 0},
-    {EINVAL, "EINVAL", failed(K::AccessDenied), kNoUnnamedFiles | kNoNoReplaceRename | kNoExchange},
+    {EINVAL, "EINVAL", failed(K::AccessDenied),
+     kNoUnnamedFiles | kNoNoReplaceRename | kNoExchange | kNoSingleFlush},
     {EOPNOTSUPP, "EOPNOTSUPP", failed(K::AccessDenied),
-     kNoUnnamedFiles | kNoHardLinks | kNoExchange | kNoReservation},
-    {ENOSYS, "ENOSYS", failed(K::AccessDenied), kNoNoReplaceRename | kNoHardLinks | kNoExchange},
+     kNoUnnamedFiles | kNoHardLinks | kNoExchange | kNoReservation | kNoSingleFlush},
+    {ENOSYS, "ENOSYS", failed(K::AccessDenied),
+     kNoNoReplaceRename | kNoHardLinks | kNoExchange | kNoSingleFlush},
     {EMLINK, "EMLINK", failed(K::AccessDenied), kNoHardLinks},
     {EFBIG, "EFBIG", because(failed(K::AccessDenied), RefusalCause::FileTooLarge), kDiskFull},
     {EINTR, "EINTR", failed(K::AccessDenied), kInterrupted},
@@ -111,6 +113,9 @@ bool cannot_exchange_names(int error_number) {
 }
 bool reserves_nothing(int error_number) {
   return means(error_number, kNoReservation);
+}
+bool cannot_flush_alone(int error_number) {
+  return means(error_number, kNoSingleFlush);
 }
 bool name_is_taken(int error_number) {
   return means(error_number, kNameTaken);

@@ -28,6 +28,7 @@ enum ErrnoMeaning : std::uint16_t {
                                 // not of this file (not the process's own, too many)
   kNoExchange = 1 << 9,         // the file system cannot exchange two names in one step
   kNoReservation = 1 << 10,     // the file system reserves no disk space ahead of writes
+  kNoSingleFlush = 1 << 11,     // the file system cannot flush this one file or folder
 };
 
 struct ErrnoRow {
@@ -65,6 +66,7 @@ bool name_is_taken(int error_number);
 bool cannot_make_hard_links(int error_number);
 bool cannot_exchange_names(int error_number);
 bool reserves_nothing(int error_number);
+bool cannot_flush_alone(int error_number);
 bool folder_is_missing(int error_number);
 bool was_interrupted(int error_number);
 

@@ -24,7 +24,12 @@ int FileWatches::add(int fd) {
   // The file the descriptor is open on, whatever bears its name now.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   const int watch = calls_.watch_file(descriptor_, self.c_str());
-  if (watch >= 0) seen_[watch] = {};
+  if (watch < 0) return -1;
+  // A kernel that merges a second watch of one file into the first says so this way.
+  if (!seen_.emplace(watch, FileEvents{}).second) {
+    errno = EEXIST;
+    return -1;
+  }
   return watch;
 }
 

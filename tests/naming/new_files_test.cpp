@@ -3,7 +3,10 @@
 // in one step, and a rename that never replaces.
 #include "naming/new_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,6 +55,11 @@ TEST_F(NewFilesTest, ANewListingIsFlushedThenNamedThenItAndItsFolderFlushedAtThe
       << "a spare unnamed file made with the first";
   EXPECT_EQ(board.list(), Names{"files.bbs"});
   EXPECT_EQ(board.read("files.bbs"), "newer\r\n");
+  // Kept open for the flush at the end, it holds no lock against other programs.
+  const int other = ::open((board.path() / "files.bbs").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
 }
 
 TEST_F(NewFilesTest, TheFileSystemIsFlushedWholeWhereManyFlushesOrOneCannotBeMadeAlone) {
@@ -60,6 +68,7 @@ TEST_F(NewFilesTest, TheFileSystemIsFlushedWholeWhereManyFlushesOrOneCannotBeMad
     int folders;
     int folder_fsync_errno;
     Names flushes;
+    bool flushed = true;
   };
   const std::vector<Row> rows = {
       {"four new listings in four folders",
@@ -72,6 +81,7 @@ TEST_F(NewFilesTest, TheFileSystemIsFlushedWholeWhereManyFlushesOrOneCannotBeMad
        1,
        EINVAL,
        {"fsync file", "fsync folder", "syncfs"}},
+      {"a folder whose flush fails", 1, EIO, {"fsync file", "fsync folder"}, false},
   };
   const auto folder_of = [](std::size_t r, int area) {
     return "R" + std::to_string(r) + "A" + std::to_string(area);
@@ -89,7 +99,7 @@ TEST_F(NewFilesTest, TheFileSystemIsFlushedWholeWhereManyFlushesOrOneCannotBeMad
     }
     g_script.log.clear();
     g_script.folder_fsync_errno = row.folder_fsync_errno;
-    ASSERT_TRUE(host.flush_changes().ok());
+    EXPECT_EQ(host.flush_changes().ok(), row.flushed);
     EXPECT_EQ(g_script.log, row.flushes);
     g_script.folder_fsync_errno = 0;
   }

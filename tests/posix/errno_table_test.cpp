@@ -69,6 +69,7 @@ const std::map<std::string, Question>& questions() {
       {"no second name for the file", {kNoHardLinks, cannot_make_hard_links}},
       {"no exchange of names here", {kNoExchange, cannot_exchange_names}},
       {"no space reserved ahead here", {kNoReservation, reserves_nothing}},
+      {"no flush of one file or folder here", {kNoSingleFlush, cannot_flush_alone}},
       {"not permitted",
        {kNotPermitted,
         [](int e) {

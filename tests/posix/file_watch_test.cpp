@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/fixtures/temp_folder.h"
 
@@ -95,25 +97,45 @@ TEST_F(FileWatchTest, WatchesOfOneGroupTellEachOfItsOwnFileFromItsOwnStart) {
   EXPECT_EQ(g_groups_opened, 1) << "one descriptor for every watch of the group";
 }
 
-TEST_F(FileWatchTest, AFileWatchedTwiceAtOnceHasTwoWatchesOfItsOwn) {
-  FileWatches group(calls_);
-  const int second = open_file("a.bbs", O_RDONLY);
-  FileWatch one(calls_, group, a_);
-  FileWatch other(calls_, group, second);
-  ASSERT_TRUE(one.watching());
-  ASSERT_TRUE(other.watching()) << "in a group of its own";
-  EXPECT_EQ(g_groups_opened, 2);
-  append("a.bbs");
-  EXPECT_TRUE(one.written());
-  EXPECT_TRUE(other.written());
+// inotify_add_watch as a kernel before IN_MASK_CREATE makes it: a second watch of one
+// file in one descriptor is the first one again.
+int merging_watch(int watches, const char* path) {
+  return ::inotify_add_watch(watches, path,
+                             IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+}
 
-  // Ending the one of the run's group leaves the other's watch in place.
-  one = {};
-  const int held = open_file("a.bbs", O_RDONLY);
-  EXPECT_EQ(other.held_open(), 1);
-  ::close(held);
-  EXPECT_EQ(other.held_open(), 0);
-  ::close(second);
+TEST_F(FileWatchTest, AFileWatchedTwiceAtOnceHasTwoWatchesOfItsOwn) {
+  struct Row {
+    const char* what;
+    int (*watch_file)(int, const char*);
+  };
+  const std::vector<Row> rows = {
+      {"a second watch refused", posix_system_calls().watch_file},
+      {"a second watch merged into the first", merging_watch},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    g_groups_opened = 0;
+    table_.watch_file = row.watch_file;
+    FileWatches group(calls_);
+    const int second = open_file("a.bbs", O_RDONLY);
+    FileWatch one(calls_, group, a_);
+    FileWatch other(calls_, group, second);
+    ASSERT_TRUE(one.watching());
+    ASSERT_TRUE(other.watching()) << "in a group of its own";
+    EXPECT_EQ(g_groups_opened, 2);
+    append("a.bbs");
+    EXPECT_TRUE(one.written());
+    EXPECT_TRUE(other.written());
+
+    // Ending the one of the run's group leaves the other's watch in place.
+    one = {};
+    const int held = open_file("a.bbs", O_RDONLY);
+    EXPECT_EQ(other.held_open(), 1);
+    ::close(held);
+    EXPECT_EQ(other.held_open(), 0);
+    ::close(second);
+  }
 }
 
 TEST_F(FileWatchTest, LostEventsCountAsAWriteOfEveryFileWatched) {
