@@ -68,13 +68,16 @@ class Guards {
   // Without a listing the backup is the only copy of it; an area with neither file
   // is passed over (53) to the run's next step.
   AreaHolds what_the_area_holds() {
-    // Neither file is looked for once more in the folder as it stands now: another
-    // program that removes the listing to make it anew leaves it gone only a moment.
+    // Neither file is looked for again in the folder as it stands now, after waits of
+    // one, two, four and eight moments: another program that removes the listing to
+    // make it anew leaves it gone only a while, longer on a busy machine.
+    constexpr int kLooks = 5;
     for (int look = 1;; ++look) {
       if (any_file_matches(platform_, names_.listing_path)) return AreaHolds::Listing;
       if (any_file_matches(platform_, names_.backup_path)) return AreaHolds::BackupOnly;
-      if (look == 2) raise_run_error(err::kFileNotFound);
-      platform_.wait_a_moment();
+      if (look == kLooks) raise_run_error(err::kFileNotFound);
+      for (int moment = 0; moment < 1 << (look - 1); ++moment)
+        platform_.wait_a_moment();
       platform_.look_afresh(make_full_path(platform_, names_.listing_path).text);
     }
   }

@@ -68,6 +68,8 @@ struct Script {
   // Where set, lock_exclusive of a descriptor fails with what this gives for its path
   // (0: it is made).
   std::function<int(const std::string& path)> hold_refused;
+  // Told of every pause the run makes, with its length.
+  std::function<void(long nanoseconds)> at_every_pause;
   bool instant_pauses = false;        // pause_for returns at once
   std::function<void()> at_pause;     // what another program does as the run next pauses
   int datasync_errno = 0;             // fdatasync fails with this
@@ -216,6 +218,7 @@ inline int lock_exclusive(int fd) {
 }
 inline int pause_for(long nanoseconds) {
   if (const auto meanwhile = std::exchange(g_script.at_pause, {})) meanwhile();
+  if (g_script.at_every_pause) g_script.at_every_pause(nanoseconds);
   return g_script.instant_pauses ? 0 : real().pause_for(nanoseconds);
 }
 inline int set_lock(int fd, struct flock* lock) {
