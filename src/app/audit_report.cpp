@@ -121,8 +121,7 @@ int audit_and_report(Runtime& rt, OperatorView& view, bool quiet, bool verbose, 
       rt, &view,
       [&](const AreaCheck& area) {
         ++areas;
-        if (area.run_stops_here() || area.state == AreaCheck::State::FolderHeld ||
-            area.state == AreaCheck::State::LeftChanging) {
+        if (!area.run_writes_listing()) {
           ++unread;
           code = kExitTrouble;
           out.write(area_check_line(area, view) + "\n");

@@ -244,9 +244,7 @@ std::string diff_file_name(const std::string& listing_path, OperatorView& view) 
 }
 
 std::string area_diff(const AreaCheck& area, OperatorView& view) {
-  if (area.run_stops_here() || area.state == AreaCheck::State::FolderHeld ||
-      area.state == AreaCheck::State::LeftChanging)
-    return {};
+  if (!area.run_writes_listing()) return {};
   const std::string name = diff_file_name(area.names.listing_path, view);
   const std::string current =
       area.state == AreaCheck::State::BackupOnly ? "/dev/null" : "a/" + name;

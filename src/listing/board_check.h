@@ -83,6 +83,11 @@ struct AreaCheck {
   bool run_stops_here() const {
     return state == State::NoListing || state == State::MissingFolder || state == State::Fails;
   }
+  // Whether a run writes the area's listing anew: not where it stops with a report,
+  // nor where it leaves the area as it stands (its folder held, its listing changing).
+  bool run_writes_listing() const {
+    return !run_stops_here() && state != State::FolderHeld && state != State::LeftChanging;
+  }
 };
 
 struct BoardCheck {
