@@ -29,14 +29,6 @@ std::string failure_words(const PlatformStatus& status) {
   return "it cannot be read";
 }
 
-void warn(Runtime& rt, const std::string& line) noexcept {
-  try {
-    rt.warn(line);
-  } catch (...) {
-    // The warning is dropped; the upkeep goes on.
-  }
-}
-
 // The entry's text as the reader would have stored it: its line, its key, and each
 // continuation line joined to it.
 void add_entry_text(EntryTable& table, std::string_view text) {
@@ -61,14 +53,14 @@ void add_unlisted(Runtime& rt, const AreaNames& names, EntryTable& table,
     const FullPath path = make_full_path(rt.platform, board_name);
     const UploadRead read = read_upload(rt.platform, rt.archives, path.text, file);
     if (!read.readable) {
-      warn(rt, "kestrune: warning: " + board_name + " cannot be read (" +
-                   failure_words(read.status) + "), so no entry is added for it; " +
-                   "it is tried again on the next run");
+      rt.warn_or_drop("kestrune: warning: " + board_name + " cannot be read (" +
+                      failure_words(read.status) + "), so no entry is added for it; " +
+                      "it is tried again on the next run");
       continue;
     }
     if (!read.refusal.empty()) {
-      warn(rt, "kestrune: warning: " + board_name + ": no description is taken from it (" +
-                   read.refusal + "); its entry gets the placeholder description");
+      rt.warn_or_drop("kestrune: warning: " + board_name + ": no description is taken from it (" +
+                      read.refusal + "); its entry gets the placeholder description");
     }
     add_entry_text(table, upload_entry_text(layout, read.upload));
     upkeep.added.push_back(file);
@@ -107,10 +99,10 @@ ListingUpkeep keep_up_listing(Runtime& rt, const AreaNames& names, EntryTable& t
   if (settings.prune && !missing.empty()) {
     if (present.empty()) {
       upkeep.held_back = missing.size();
-      warn(rt, "kestrune: warning: " + names.listing_path + ": " + folder_words(names) +
-                   " holds no file at all, so none of its " + std::to_string(missing.size()) +
-                   " entries without their file is left out (is a CD-ROM not mounted, a " +
-                   "folder moved?)");
+      rt.warn_or_drop("kestrune: warning: " + names.listing_path + ": " + folder_words(names) +
+                      " holds no file at all, so none of its " + std::to_string(missing.size()) +
+                      " entries without their file is left out (is a CD-ROM not mounted, a " +
+                      "folder moved?)");
     } else {
       table.drop_entries(gone);
       upkeep.pruned = std::move(missing);

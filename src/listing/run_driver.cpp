@@ -270,8 +270,8 @@ class RunDriver {
         undo_the_attempt();
       } catch (const FolderStayedHeld&) {
         stop_if_asked(rt_);  // the wait ended because the run was told to stop
-        warn(folder_stayed_held_warning(names_.listing_path, folder_wait_.holder,
-                                        folder_wait_.longest_seconds));
+        rt_.warn_or_drop(folder_stayed_held_warning(names_.listing_path, folder_wait_.holder,
+                                                    folder_wait_.longest_seconds));
         left_unsorted_ = true;
         tell([&](RunObserver& o) { o.area_left_held(names_); });
         break;
@@ -374,7 +374,7 @@ class RunDriver {
       left_unsorted_ = true;
       tell([&](RunObserver& o) { o.area_left_changing(names_); });
     }
-    warn(changing_listing_warning(names_.listing_path, kAttempts, first_visit));
+    rt_.warn_or_drop(changing_listing_warning(names_.listing_path, kAttempts, first_visit));
   }
 
   // The area's guards; a wait for another run's folder that ended because this run
@@ -396,7 +396,7 @@ class RunDriver {
   // line then says so instead of guessing at a cause.
   void refuse(const std::string& why) {
     stop_if_asked(rt_);  // a wait that ended because the run was told to stop is no refusal
-    warn("kestrune: error: " + why);
+    rt_.warn_or_drop("kestrune: error: " + why);
     failure_explained_ = true;
     tell([&](RunObserver& o) { o.area_refused(names_, why); });
   }
@@ -420,7 +420,7 @@ class RunDriver {
   void warn_of_an_owner_not_kept() {
     if (owner_warning_given_ || rt_.platform.owners_kept()) return;
     owner_warning_given_ = true;
-    warn(owner_not_kept_warning(names_.listing_path));
+    rt_.warn_or_drop(owner_not_kept_warning(names_.listing_path));
   }
 
   // One run at a time: a second run ends here, having touched nothing. Where the hold
@@ -431,19 +431,10 @@ class RunDriver {
       hold_for_this_run(rt_.channels, kControlChannel);
     } catch (const RunError& failure) {
       if (failure.code != err::kPermissionDenied) {
-        warn(control_file_unlocked_error(kControlFilePath));
+        rt_.warn_or_drop(control_file_unlocked_error(kControlFilePath));
         failure_explained_ = true;
       }
       throw;
-    }
-  }
-
-  // A line for the operator; it never changes the run or its report.
-  void warn(const std::string& line) noexcept {
-    try {
-      rt_.warn(line);
-    } catch (...) {
-      // The warning is dropped.
     }
   }
 
@@ -457,7 +448,7 @@ class RunDriver {
     counts_.lone_lfs = backup->lone_lfs;
     counts_.first_lone_lf_line = backup->first_lone_lf_line;
     if (std::exchange(lone_lf_told_, true)) return;  // once an area, however often read
-    warn(lone_lf_warning(names_.listing_path, counts_));
+    rt_.warn_or_drop(lone_lf_warning(names_.listing_path, counts_));
   }
 
   // While the run waits for an area's folder that another process holds: the operator
@@ -468,7 +459,7 @@ class RunDriver {
     void waiting_for(const FolderHolder& who, int seconds) override {
       holder = who;
       longest_seconds = seconds;
-      driver_.warn(folder_wait_warning(driver_.names_.listing_path, who, seconds));
+      driver_.rt_.warn_or_drop(folder_wait_warning(driver_.names_.listing_path, who, seconds));
     }
     bool given_up() const override {
       return driver_.rt_.stop != nullptr && driver_.rt_.stop->signal_number() != 0;

@@ -39,6 +39,15 @@ struct Runtime {
   void warn(std::string_view line) {
     if (warnings != nullptr) warnings->warn(line);
   }
+  // As warn, for a step that goes on whatever becomes of the line: a warning that
+  // cannot be given is dropped.
+  void warn_or_drop(std::string_view line) noexcept {
+    try {
+      warn(line);
+    } catch (...) {
+      // The warning is dropped.
+    }
+  }
 
   Platform& platform;
   Console& console;
