@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/owned_file.h"
 #include "platform/bytes.h"
 
 namespace kestrune {
@@ -73,10 +74,11 @@ std::string DryPlatform::bytes_of(const Bearer& bearer, PlatformStatus& status) 
     status = opened.status;
     return {};
   }
+  OwnedFile file(real_, opened.value);
   std::string bytes;
   std::vector<std::uint8_t> block(64 * 1024);
   for (;;) {
-    const auto got = real_.read(opened.value, block);
+    const auto got = real_.read(file.get(), block);
     if (!got.ok()) {
       status = got.status;
       break;
@@ -84,7 +86,7 @@ std::string DryPlatform::bytes_of(const Bearer& bearer, PlatformStatus& status) 
     if (got.value == 0) break;
     bytes.append(reinterpret_cast<const char*>(block.data()), got.value);
   }
-  real_.close(opened.value);
+  real_.close(file.release());
   return bytes;
 }
 
