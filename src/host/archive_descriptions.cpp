@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,12 @@ constexpr std::string_view kOtherDescriptionFile = "DESC.SDI";
 constexpr std::size_t kPiece = 4096;
 
 using Support = int (*)(struct archive*);
+
+// A reading archive of libarchive's, freed when its owner goes away.
+struct ArchiveFree {
+  void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using OwnedArchive = std::unique_ptr<struct archive, ArchiveFree>;
 
 constexpr std::array kFormats = {
     archive_read_support_format_7zip,    archive_read_support_format_ar,
@@ -47,10 +54,9 @@ constexpr std::array kFilters = {
 std::vector<Support> own_filters() {
   std::vector<Support> own;
   for (const Support filter : kFilters) {
-    struct archive* probe = archive_read_new();
+    const OwnedArchive probe(archive_read_new());
     if (probe == nullptr) continue;
-    if (filter(probe) == ARCHIVE_OK) own.push_back(filter);
-    archive_read_free(probe);
+    if (filter(probe.get()) == ARCHIVE_OK) own.push_back(filter);
   }
   return own;
 }
@@ -139,12 +145,10 @@ class LibarchiveReader final : public ArchiveReader {
 
   ArchiveDescription description_in(std::span<const std::uint8_t> bytes) override {
     if (bytes.empty()) return {};
-    struct archive* a = archive_read_new();
+    const OwnedArchive a(archive_read_new());
     if (a == nullptr) return refused("there was no memory to read it");
     Source source{bytes, 0, &calls_, milliseconds_now(calls_) + bounds_.milliseconds};
-    ArchiveDescription found = read_archive(a, source);
-    archive_read_free(a);
-    return found;
+    return read_archive(a.get(), source);
   }
 
  private:
