@@ -23,10 +23,13 @@
 
 #include "support/fixtures/started_run.h"
 #include "support/fixtures/test_support.h"
+#include "support/fixtures/text_lines.h"
 
 namespace kestrune {
 namespace {
 
+using test::has_report;
+using test::lines_of;
 using test::printable;
 using test::TempFolder;
 namespace fs = std::filesystem;
@@ -45,24 +48,9 @@ std::string listing_of(int lines, unsigned seed) {
   return out;
 }
 
-// The lines of a text (the last one also without its line end), in byte order.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 // Whether the two texts hold the same lines, each as often.
 bool same_lines(const std::string& a, const std::string& b) {
   return lines_of(a) == lines_of(b);
-}
-
-bool has_report(const std::string& screen) {
-  return screen.find(" in line 0 of module") != std::string::npos;
 }
 
 // Writes the whole file by name, as `>` and an editor's save do: cut, then written.

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -25,11 +24,15 @@
 
 #include "support/fixtures/started_run.h"
 #include "support/fixtures/test_support.h"
+#include "support/fixtures/text_lines.h"
 
 namespace kestrune {
 namespace {
 
+using test::hard_links_protected;
+using test::has_report;
 using test::kNobody;
+using test::lines_of;
 using test::printable;
 using test::TempFolder;
 namespace fs = std::filesystem;
@@ -44,18 +47,6 @@ std::string listing_of(int lines, unsigned seed) {
 }
 
 // The lines of `a` that `b` lacks, and those it has more, for a failure's message.
-std::string lines_apart(std::vector<std::string> a, std::vector<std::string> b);
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 std::string lines_apart(std::vector<std::string> a, std::vector<std::string> b) {
   std::vector<std::string> lost;
   std::vector<std::string> more;
@@ -68,16 +59,6 @@ std::string lines_apart(std::vector<std::string> a, std::vector<std::string> b) 
   for (const auto& line : more)
     out += " +" + line;
   return out;
-}
-
-bool has_report(const std::string& screen) {
-  return screen.find(" in line 0 of module") != std::string::npos;
-}
-
-bool hard_links_protected() {
-  std::ifstream setting("/proc/sys/fs/protected_hardlinks");
-  int value = 0;
-  return setting >> value && value == 1;
 }
 
 // Something another program does to the area again and again while the run sorts

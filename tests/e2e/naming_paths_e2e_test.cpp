@@ -28,6 +28,8 @@
 namespace kestrune {
 namespace {
 
+using test::hard_links_protected;
+using test::has_report;
 using test::printable;
 using test::TempFolder;
 namespace fs = std::filesystem;
@@ -46,19 +48,9 @@ std::vector<std::string> sorted_lines(const std::string& text) {
   return lines;
 }
 
-bool has_report(const std::string& screen) {
-  return screen.find(" in line 0 of module") != std::string::npos;
-}
-
 ino_t inode_of(const fs::path& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-bool hard_links_protected() {
-  std::ifstream setting("/proc/sys/fs/protected_hardlinks");
-  int value = 0;
-  return setting >> value && value == 1;
 }
 
 // The board is nobody's to run on; the area's folder anybody may write to, as a

@@ -11,7 +11,6 @@
 #include <set>
 #include <string>
 
-#include "host/host_platform.h"
 #include "reliability/sweep_board.h"
 #include "support/doubles/system_calls_double.h"
 
@@ -60,8 +59,7 @@ std::string run_failing_at(const TempFolder& board, long fail_at) {
   calls.rename_exchange = exchange_maybe;
   calls.link = link_maybe;
   calls.coarse_clock = test::clock_a_day_ahead;  // the same calls in every run
-  HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
-  return test::run_in_process(host);
+  return test::run_in_process(board, calls);
 }
 
 void sweep(Lacks lacks, const char* name) {

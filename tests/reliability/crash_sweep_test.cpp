@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <string>
 
-#include "host/host_platform.h"
 #include "posix/system_calls.h"
 #include "reliability/sweep_board.h"
 #include "support/doubles/system_calls_double.h"
@@ -71,9 +70,7 @@ SystemCalls counted_calls() {
 }
 
 std::string run_counted(const TempFolder& board) {
-  const SystemCalls calls = counted_calls();
-  HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
-  return test::run_in_process(host);
+  return test::run_in_process(board, counted_calls());
 }
 
 void sweep(Lacks lacks, const char* name) {
@@ -114,9 +111,7 @@ void sweep(Lacks lacks, const char* name) {
     EXPECT_EQ(board_plan.check_kept(board, true), "");
 
     g_cut_at = -1;
-    HostPlatform healing({{'C', board.path().string()}}, board.path().string(),
-                         posix_system_calls());
-    const std::string screen = test::run_in_process(healing);
+    const std::string screen = test::run_in_process(board);
     EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
     EXPECT_EQ(board_plan.check_sorted(board), "");
   }

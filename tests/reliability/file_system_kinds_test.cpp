@@ -46,9 +46,7 @@ TEST(FileSystemKinds, EveryBoardIsSortedWhateverTheFileSystemLacks) {
   {
     test::TempFolder reference;
     plan.write_to(reference);
-    HostPlatform host({{'C', reference.path().string()}}, reference.path().string(),
-                      posix_system_calls());
-    test::run_in_process(host);
+    test::run_in_process(reference);
     plan.learn_sorted_from(reference);
   }
   for (const Row& row : rows) {
@@ -58,8 +56,7 @@ TEST(FileSystemKinds, EveryBoardIsSortedWhateverTheFileSystemLacks) {
     row.script();
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
-      HostPlatform host({{'C', s.board.path().string()}}, s.board.path().string(), s.calls);
-      const std::string screen = test::run_in_process(host);
+      const std::string screen = test::run_in_process(s.board, s.calls);
       EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
       EXPECT_EQ(plan.check_sorted(s.board), "");
     }

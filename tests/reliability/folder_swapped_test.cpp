@@ -9,7 +9,6 @@
 #include <map>
 #include <string>
 
-#include "host/host_platform.h"
 #include "reliability/sweep_board.h"
 #include "support/doubles/system_calls_double.h"
 
@@ -66,8 +65,7 @@ std::string run_swapping_at(const TempFolder& board, long swap_at) {
   g_area_held_at = -1;
   SystemCalls calls = test::hooked_system_calls(tick);
   calls.coarse_clock = test::clock_a_day_ahead;  // the same calls in every run
-  HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
-  return test::run_in_process(host);
+  return test::run_in_process(board, calls);
 }
 
 TEST(FolderSwapped, AtAnyCallOfTheAreaTheOtherFolderIsLeftAsItWas) {

@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "host/host_platform.h"
 #include "reliability/sweep_board.h"
 #include "support/doubles/system_calls_double.h"
 
@@ -39,16 +38,13 @@ TEST(InterruptedCalls, ARunWhoseEveryCallIsInterruptedOnceSortsTheBoard) {
   SweepBoard plan;
   TempFolder reference;
   plan.write_to(reference);
-  HostPlatform quiet({{'C', reference.path().string()}}, reference.path().string(),
-                     posix_system_calls());
-  const std::string expected_screen = test::run_in_process(quiet);
+  const std::string expected_screen = test::run_in_process(reference);
   plan.learn_sorted_from(reference);
 
   TempFolder board;
   plan.write_to(board);
   const SystemCalls calls = test::failing_system_calls(interrupt_every_other);
-  HostPlatform interrupted({{'C', board.path().string()}}, board.path().string(), calls);
-  EXPECT_EQ(test::run_in_process(interrupted), expected_screen);
+  EXPECT_EQ(test::run_in_process(board, calls), expected_screen);
   EXPECT_EQ(plan.check_sorted(board), "");
   EXPECT_GT(g_interrupted, 50) << "calls interrupted";
 }

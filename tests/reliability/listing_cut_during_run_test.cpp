@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "host/host_platform.h"
 #include "reliability/sweep_board.h"
 #include "support/doubles/system_calls_double.h"
 #include "support/fixtures/temp_folder.h"
@@ -50,18 +49,15 @@ TEST(ListingCutDuringARun, TheListingIsSortedAgainFromWhatWasLeft) {
       errno = EINVAL;
       return -1;
     };
-    HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
     test::RecordedWarnings warnings;
-    const std::string screen = test::run_in_process(host, &warnings);
+    const std::string screen = test::run_in_process(board, calls, &warnings);
     ASSERT_TRUE(g_cut);
     EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
     EXPECT_TRUE(warnings.lines.empty()) << testing::PrintToString(warnings.lines);
     // What the other program left is the area's listing, sorted.
     const std::string left = listing.substr(0, cut_to);
     EXPECT_EQ(board.read("area/files.bak"), left);
-    HostPlatform reference_host({{'C', board.path().string()}}, board.path().string(),
-                                posix_system_calls());
-    test::run_in_process(reference_host);
+    test::run_in_process(board);
     EXPECT_EQ(board.read("area/files.bak"), board.read("area/files.bbs"))
         << "the listing was sorted: a further run writes it byte for byte the same";
     EXPECT_EQ(board.list("area"), (std::vector<std::string>{"files.bak", "files.bbs"}));

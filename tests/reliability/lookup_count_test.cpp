@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 
-#include "host/host_platform.h"
 #include "posix/system_calls.h"
 #include "reliability/sweep_board.h"
 #include "support/doubles/system_calls_double.h"
@@ -41,8 +40,7 @@ RunCounts count_run(int areas) {
   SystemCalls calls = test::hooked_system_calls(count);
   calls.coarse_clock = test::clock_a_day_ahead;
   g_counts.clear();
-  HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
-  const std::string screen = test::run_in_process(host);
+  const std::string screen = test::run_in_process(board, calls);
   EXPECT_EQ(screen.find(" in line 0 of module"), std::string::npos) << screen;
   RunCounts counts;
   for (const char* lookup : {"opendir", "readdir", "stat"})

@@ -6,6 +6,7 @@
 
 #include "console/stream_console.h"
 #include "host/dos_wildcard.h"
+#include "host/host_platform.h"
 #include "listing/run_driver.h"
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
@@ -128,6 +129,11 @@ std::string run_in_process(Platform& platform, Warnings* warnings) {
   Runtime rt(platform, console, keyboard, {}, warnings);
   run(rt);
   return output.bytes();
+}
+
+std::string run_in_process(const TempFolder& board, const SystemCalls& calls, Warnings* warnings) {
+  HostPlatform host({{'C', board.path().string()}}, board.path().string(), calls);
+  return run_in_process(host, warnings);
 }
 
 }  // namespace kestrune::test

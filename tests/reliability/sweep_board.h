@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "posix/system_calls.h"
 #include "runtime/warnings.h"
 #include "support/fixtures/temp_folder.h"
 
@@ -47,6 +48,10 @@ class SweepBoard {
 // A whole run in this process on the board, through the given platform. Returns the
 // redirected screen stream; the operator's lines go to `warnings` where one is given.
 std::string run_in_process(Platform& platform, Warnings* warnings = nullptr);
+// The same on the host: the board's folder as drive C and the working directory, through
+// the given system calls.
+std::string run_in_process(const TempFolder& board, const SystemCalls& calls = posix_system_calls(),
+                           Warnings* warnings = nullptr);
 
 // The operator's lines of a run, each without its line end.
 class RecordedWarnings : public Warnings {
