@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "support/fixtures/started_run.h"
 #include "support/fixtures/temp_folder.h"
 
 namespace kestrune::test {
@@ -29,9 +30,9 @@ inline std::string quoted(const std::string& text) {
   return q + "'";
 }
 
-// Runs `$K ARGS` (K is the built program) by /bin/sh in `directory`, with standard
-// input from /dev/null and no KESTRUNE_DRIVE_<L> set but what `setup` sets; `setup`
-// is shell text run first ("KESTRUNE_DRIVE_C=/x;" or "export JOURNAL_STREAM=...;").
+// Runs `$K ARGS` (K is the program under test: the built one, or KESTRUNE_TEST_BINARY) by /bin/sh
+// in `directory`, with standard input from /dev/null and no KESTRUNE_DRIVE_<L> set but what `setup`
+// sets; `setup` is shell text run first ("KESTRUNE_DRIVE_C=/x;" or "export JOURNAL_STREAM=...;").
 // $ERR names the file that receives standard error. Standard output goes to a file
 // that `stdout_bytes` then holds, or to `standard_output` when one is named
 // ("/dev/full"; `stdout_bytes` is then empty).
@@ -47,7 +48,7 @@ inline ShellRun run_in_shell(const std::filesystem::path& directory, const std::
   std::string unset;
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     unset += std::string(" KESTRUNE_DRIVE_") + letter;
-  const std::string script = "unset JOURNAL_STREAM" + unset + "; K=" + quoted(KESTRUNE_BINARY) +
+  const std::string script = "unset JOURNAL_STREAM" + unset + "; K=" + quoted(binary_under_test()) +
                              "; ERR=" + quoted(err) + "; cd " + quoted(directory.string()) +
                              " && " + setup + " exec \"$K\" " + arguments + " </dev/null >" +
                              quoted(out) + " 2>>\"$ERR\"";
