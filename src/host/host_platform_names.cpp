@@ -274,7 +274,7 @@ void HostPlatform::let_folder_go() {
 // From now on the area's calls reach the folder's names through its descriptor, where
 // /proc gives the way to it: the folder held, even once another is put under its name.
 void HostPlatform::reach_through(int fd, const std::string& folder) {
-  const std::string through = "/proc/self/fd/" + std::to_string(fd);
+  const std::string through = descriptor_path(fd);
   struct stat by_path {};
   struct stat held {};
   if (calls_.stat(through.c_str(), &by_path) == 0 && calls_.fstat(fd, &held) == 0 &&
