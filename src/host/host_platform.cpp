@@ -126,8 +126,7 @@ void HostPlatform::note_named(const NewFile& file, int fd) {
   // name by then, open to read only (a writer, the run itself too, would hold off the
   // lease of a run that reads it again), without the locks of the descriptor written.
   if (++files_named_ <= kMostSingleFlushes) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const int kept = calls_.open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    const int kept = calls_.open(descriptor_path(fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (kept >= 0) {
       named_files_.emplace_back(file.folder, kept);
     } else {

@@ -99,6 +99,10 @@ class HostPlatform : public Platform, public HostView {
     HostFile file;
     std::unique_ptr<NewFile> writing;  // null for a file open for reading
   };
+  struct HeldFolder {
+    std::string path;
+    int fd = -1;
+  };
   PlatformResult<FileHandle> open_for_writing(std::string_view full_name, bool create);
   PlatformStatus hold_for_replacing(const FolderEntry& existing, NewFile& file,
                                     std::optional<FileAttributes>& keeps);
@@ -112,6 +116,8 @@ class HostPlatform : public Platform, public HostView {
   PlatformStatus name_over_the_read(FileHandle h, NewFile& file);
   void reach_through(int fd, const std::string& folder);
   std::optional<std::string> folder_to_hold(std::string_view full_name);
+  HeldFolder open_folder_to_hold(std::string_view full_name);
+  void take_hold(const HeldFolder& opened);
   PlatformStatus settle_renames(std::string_view full_name);
   OpenFile* find(FileHandle h);
   bool view_cut(FileHandle h);
@@ -135,10 +141,6 @@ class HostPlatform : public Platform, public HostView {
   std::size_t files_named_ = 0;
   std::vector<std::pair<std::string, int>> named_files_;
   std::set<std::string> flushed_whole_;
-  struct HeldFolder {
-    std::string path;
-    int fd = -1;
-  };
   HeldFolder held_folder_;
   int run_hold_ = -1;  // the file held for the run (hold_for_run)
   bool owners_kept_ = true;

@@ -200,20 +200,30 @@ void HostPlatform::remove_leftovers(std::string_view full_name) {
   names_.remove_leftovers(*folder);
 }
 
+// The folder of a name opened to be held, the folder held before let go; no descriptor
+// where there is nothing to hold (a folder that cannot be told or opened, or the one
+// held already).
+HostPlatform::HeldFolder HostPlatform::open_folder_to_hold(std::string_view full_name) {
+  const std::optional<std::string> folder = folder_to_hold(full_name);
+  if (!folder || (held_folder_.fd >= 0 && held_folder_.path == *folder)) return {};
+  let_folder_go();
+  return {*folder, calls_.open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)};
+}
+
+void HostPlatform::take_hold(const HeldFolder& opened) {
+  held_folder_ = opened;
+  names_.forget(opened.path);  // another run may have changed it before it was held
+}
+
 // Two runs, of this board or of another whose control file names the same folder,
 // never handle one area at once.
 PlatformStatus HostPlatform::hold_folder(std::string_view full_name, FolderWait& wait) {
-  const std::optional<std::string> to_hold = folder_to_hold(full_name);
-  if (!to_hold) return {};
-  const std::string& folder = *to_hold;
-  if (held_folder_.fd >= 0 && held_folder_.path == folder) return {};
-  let_folder_go();
-  const int fd = calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const HeldFolder opened = open_folder_to_hold(full_name);
+  const int fd = opened.fd;
   if (fd < 0) return {};
   const auto held = [&] {
-    held_folder_ = {folder, fd};
-    reach_through(fd, folder);
-    names_.forget(folder);  // another run may have changed it before it was held
+    take_hold(opened);
+    reach_through(fd, opened.path);
     return PlatformStatus{};
   };
   if (calls_.lock_exclusive(fd) == 0) return held();
@@ -242,15 +252,11 @@ PlatformStatus HostPlatform::hold_folder(std::string_view full_name, FolderWait&
 
 // A check looks at an area while no run changes it, beside other checks.
 PlatformStatus HostPlatform::hold_folder_for_reading(std::string_view full_name) {
-  const std::optional<std::string> folder = folder_to_hold(full_name);
-  if (!folder) return {};
-  if (held_folder_.fd >= 0 && held_folder_.path == *folder) return {};
-  let_folder_go();
-  const int fd = calls_.open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const HeldFolder opened = open_folder_to_hold(full_name);
+  const int fd = opened.fd;
   if (fd < 0) return {};
   if (calls_.lock_shared(fd) == 0) {
-    held_folder_ = {*folder, fd};
-    names_.forget(*folder);  // a run may have changed it before it was held
+    take_hold(opened);
     return {};
   }
   const bool held_elsewhere = held_by_another_process(errno);
@@ -268,7 +274,7 @@ void HostPlatform::let_folder_go() {
 // From now on the area's calls reach the folder's names through its descriptor, where
 // /proc gives the way to it: the folder held, even once another is put under its name.
 void HostPlatform::reach_through(int fd, const std::string& folder) {
-  const std::string through = "/proc/self/fd/" + std::to_string(fd);
+  const std::string through = descriptor_path(fd);
   struct stat by_path {};
   struct stat held {};
   if (calls_.stat(through.c_str(), &by_path) == 0 && calls_.fstat(fd, &held) == 0 &&

@@ -168,10 +168,14 @@ bool ListingNaming::still_as_read(const ListingTransaction& transaction, bool by
   return file && as_read(*file, transaction.file);
 }
 
+bool ListingNaming::unchanged_since_read(ListingTransaction& transaction, bool view_cut,
+                                         bool bytes_only) {
+  return intact(transaction, view_cut) && still_as_read(transaction, bytes_only);
+}
+
 bool ListingNaming::changed_since_opened(int fd, bool view_cut) {
   ListingTransaction* transaction = read_through(fd);
-  return transaction != nullptr &&
-         (!intact(*transaction, view_cut) || !still_as_read(*transaction));
+  return transaction != nullptr && !unchanged_since_read(*transaction, view_cut);
 }
 
 std::optional<FileAttributes> ListingNaming::attributes_of_read(
@@ -261,7 +265,7 @@ class ListingNaming::Commit {
     const auto copied = copy_as_backup();
     if (!copied.ok()) return {copied.status};
     const FileState copy = copied.value;
-    if (!naming_.intact(transaction_, view_cut_) || !naming_.still_as_read(transaction_, true)) {
+    if (!naming_.unchanged_since_read(transaction_, view_cut_, true)) {
       if (names_file(calls_, backup_, copy)) calls_.unlink(backup_.c_str());
       return {PlatformStatus::changed()};
     }
@@ -441,9 +445,7 @@ class ListingNaming::Commit {
 ListingNaming::Committed ListingNaming::commit(int fd, NewFile& file, bool view_cut) {
   ListingTransaction& transaction = open_.at(file.key);
   wait_for_writers(transaction);
-  if (!intact(transaction, view_cut) || !still_as_read(transaction)) {
-    return {PlatformStatus::changed()};
-  }
+  if (!unchanged_since_read(transaction, view_cut)) return {PlatformStatus::changed()};
   const auto written = state_of(calls_, fd);
   if (!written) return {errno_status()};
   const PlatformStatus hidden = new_files_.hide_under_temporary(fd, file);

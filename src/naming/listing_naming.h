@@ -121,6 +121,9 @@ class ListingNaming {
   void wait_for_writers(ListingTransaction& transaction);
   bool intact(ListingTransaction& transaction, bool view_cut);
   bool still_as_read(const ListingTransaction& transaction, bool bytes_only = false) const;
+  // intact and still_as_read together: nothing tells of a change since it was read.
+  bool unchanged_since_read(ListingTransaction& transaction, bool view_cut,
+                            bool bytes_only = false);
 
   HostCalls calls_;
   NewFiles& new_files_;

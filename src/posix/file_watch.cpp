@@ -22,8 +22,7 @@ int FileWatches::add(int fd) {
   // What waits already belongs to the watches before this one.
   if (!take_events()) return -1;
   // The file the descriptor is open on, whatever bears its name now.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const int watch = calls_.watch_file(descriptor_, self.c_str());
+  const int watch = calls_.watch_file(descriptor_, descriptor_path(fd).c_str());
   if (watch < 0) return -1;
   // A kernel that merges a second watch of one file into the first says so this way.
   if (!seen_.emplace(watch, FileEvents{}).second) {

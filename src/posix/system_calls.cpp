@@ -177,8 +177,7 @@ int rename_replace(const char* from, const char* to) {
 }
 // Linking an open file by its descriptor needs no privilege through /proc.
 int link_open_file(int fd, const char* to) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+  return ::linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
 }
 char* real_path(const char* path, char* resolved) {
   return ::realpath(path, resolved);

@@ -210,6 +210,12 @@ struct SystemCalls {
 // The calls of the running system.
 const SystemCalls& posix_system_calls();
 
+// The path by which the process reaches the file or folder open as `fd`, whatever
+// bears its name now (/proc/self/fd/N).
+inline std::string descriptor_path(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // The folder the run holds open while it handles an area (its lock is on it), and the
 // path that reaches it through its descriptor.
 struct HeldFolderPath {
