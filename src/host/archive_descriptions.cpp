@@ -191,14 +191,18 @@ class LibarchiveReader final : public ArchiveReader {
     return other;
   }
 
+  static ArchiveDescription too_large(const std::string& name) {
+    return refused(
+        name + " in it is larger than " + std::to_string(kMaxDescriptionFileBytes) + " bytes",
+        name);
+  }
+
   ArchiveDescription read_member(struct archive* a, struct archive_entry* entry,
                                  const std::string& name) {
     if (archive_entry_is_encrypted(entry)) return refused(name + " in it is encrypted", name);
     if (archive_entry_size_is_set(entry) &&
         archive_entry_size(entry) > static_cast<la_int64_t>(kMaxDescriptionFileBytes)) {
-      return refused(
-          name + " in it is larger than " + std::to_string(kMaxDescriptionFileBytes) + " bytes",
-          name);
+      return too_large(name);
     }
     std::string text;
     std::array<char, 4096> piece{};
@@ -208,9 +212,7 @@ class LibarchiveReader final : public ArchiveReader {
       if (got < 0) return refused(name + " in it cannot be read: " + error_of(a), name);
       text.append(piece.data(), static_cast<std::size_t>(got));
       if (text.size() > kMaxDescriptionFileBytes) {
-        return refused(
-            name + " in it is larger than " + std::to_string(kMaxDescriptionFileBytes) + " bytes",
-            name);
+        return too_large(name);
       }
     }
     return {ArchiveDescription::Outcome::Found, std::move(text), name, {}};

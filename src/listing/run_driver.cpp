@@ -369,8 +369,9 @@ class RunDriver {
   }
 
   void leave_a_changing_area(bool first_visit) {
-    if (first_visit) left_changing_.push_back(names_.prefix);
-    if (!first_visit) {
+    if (first_visit) {
+      left_changing_.push_back(names_.prefix);
+    } else {
       left_unsorted_ = true;
       tell([&](RunObserver& o) { o.area_left_changing(names_); });
     }

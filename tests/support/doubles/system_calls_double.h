@@ -207,7 +207,7 @@ inline int lock_exclusive(int fd) {
   if (g_script.hold_errno != 0) return fail_with(g_script.hold_errno);
   if (g_script.hold_refused) {
     char path[4096] = {};
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string self = descriptor_path(fd);
     const ssize_t n = ::readlink(self.c_str(), path, sizeof path - 1);
     if (const int refused =
             g_script.hold_refused(std::string(path, n > 0 ? static_cast<std::size_t>(n) : 0));
