@@ -166,6 +166,14 @@ std::string what_to_do(const RunError& error, const AreaNames* area, const Refus
       if (at_address(error, at::OpenListing) || at_address(error, at::CloseAreaChannels)) {
         return "the new listing cannot be made there: the folder must be writable";
       }
+      // The run reads its listing under the backup's name: the file opened there is
+      // files.bbs as it was, which the operator finds under that name.
+      if (at_address(error, at::OpenBackup)) {
+        return "the listing must be a plain file the run may read: files.bbs, which the run "
+               "reads as files.bak once it bears that name, or files.bak where the area has "
+               "no files.bbs; a FIFO, a device or a folder is none: put the listing itself "
+               "there";
+      }
       return "the host refused access: the file must be a plain file the run may read";
     case err::kFileAlreadyExists:
       return "files.bak exists and is no plain file the run may replace (a folder, or a "

@@ -131,6 +131,9 @@ TEST(Diagnostics, ACauseTheHostToldIsNamedAsWhatItIs) {
        "the file system that holds it is mounted read-only"},
       {{err::kPermissionDenied, at::OpenBackup, RefusalCause::LockedElsewhere},
        "another process holds a lock on the file (fcntl)"},
+      {{err::kPathFileAccessError, at::OpenBackup},
+       "the listing must be a plain file the run may read: files.bbs, which the run reads as "
+       "files.bak once it bears that name"},
       {{err::kDiskFull, at::OpenListing, RefusalCause::DiskFull},
        "the disk is full (no free space or no free inode"},
       {{err::kDiskFull, at::WriterWriteEntry, RefusalCause::FileTooLarge},
