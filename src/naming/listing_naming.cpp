@@ -291,6 +291,10 @@ class ListingNaming::Commit {
       calls_.set_lease(reading, F_UNLCK);
       transaction_.leased = naming_.take_lease(transaction_, reading);
     }
+    // Without a lease the watch alone tells of writers, and it tells of an open only
+    // once the open is made: one that found the file by its name just before the names
+    // changed is given a moment to be made, and its write to be seen.
+    if (!transaction_.leased) calls_.pause_for(kWriterPause);
     naming_.wait_for_writers(transaction_);
     if (grew_by_appending()) return keep_the_new_listing(backup_named);
     return {{}, backup_named};

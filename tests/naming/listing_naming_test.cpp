@@ -124,6 +124,16 @@ TEST(ListingNaming, TheNewListingTakesTheNameOnlyOverTheFileReadAndLosesNoLine) 
          };
        },
        false, kSorted + kUpload, kListing + kUpload},
+      {"a writer found the listing by its name before the names changed, its open made a "
+       "moment after",
+       [&](const auto& board) {
+         g_script.after_exchange = [&] {
+           // No lease here: the run learns of the open only once it is made, in the
+           // moment it gives such an open before it looks.
+           g_script.at_pause = [&] { append(board, "files.bak", kUpload); };
+         };
+       },
+       false, kSorted + kUpload, kListing + kUpload},
       {"a writer holds the listing open all the while",
        [](const auto&) { g_script.lease_errno = EAGAIN; }, false, kListing, ""},
   };
