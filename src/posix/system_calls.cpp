@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstring>
@@ -26,7 +27,50 @@ namespace kestrune {
 
 namespace {
 
+// A name that HostCalls reaches through a descriptor, as it spells every name in the
+// folder the run holds: /proc/self/fd/N/NAME, or /proc/self/fd/N for what N has open.
+// The calls below make such a name relative to descriptor N (the *at calls): the same
+// file, without the proc file system's lookups that the path costs (a few
+// microseconds a call, tens of calls an area). Where N itself is named, only a call
+// that follows the link to what N has open can be made on N; the others take the path.
+struct Place {
+  int at = AT_FDCWD;
+  const char* name = nullptr;  // "" where the path names descriptor N itself
+  bool through_descriptor() const { return at != AT_FDCWD; }
+  bool names_descriptor() const { return through_descriptor() && *name == '\0'; }
+  bool names_within() const { return through_descriptor() && *name != '\0'; }
+};
+Place place_of(const char* path) {
+  static constexpr char kPrefix[] = "/proc/self/fd/";
+  constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+  const Place as_given{AT_FDCWD, path};
+  if (path == nullptr || std::strncmp(path, kPrefix, kPrefixLength) != 0) return as_given;
+  const char* at = path + kPrefixLength;
+  // As the proc file system reads a descriptor's number: digits, no leading zero.
+  if (*at < '0' || *at > '9' || (at[0] == '0' && at[1] >= '0' && at[1] <= '9')) return as_given;
+  long fd = 0;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    fd = fd * 10 + (*at - '0');
+    if (fd > INT_MAX) return as_given;
+  }
+  if (*at == '\0') return {static_cast<int>(fd), at};
+  if (*at != '/') return as_given;
+  while (*at == '/')
+    ++at;
+  return {static_cast<int>(fd), *at == '\0' ? "." : at};
+}
+// Flags for a stat of the place: AT_EMPTY_PATH where it is the descriptor itself.
+int place_flags(const Place& place) {
+  return place.names_descriptor() ? AT_EMPTY_PATH : 0;
+}
+
 int open_file(const char* path, int flags, mode_t mode) {
+  const Place place = place_of(path);
+  // A folder (O_DIRECTORY, O_TMPFILE) is the same reached as ".": a file is not.
+  if (place.names_within()) return ::openat(place.at, place.name, flags, mode);
+  if (place.names_descriptor() && (flags & O_DIRECTORY) == O_DIRECTORY) {
+    return ::openat(place.at, ".", flags, mode);
+  }
   return ::open(path, flags, mode);
 }
 int reserve(int fd, off_t offset, off_t length) {
@@ -51,7 +95,8 @@ int descriptor_flags(int fd) {
   return ::fcntl(fd, F_GETFD);
 }
 int stat_path(const char* path, struct stat* into) {
-  return ::stat(path, into);
+  const Place place = place_of(path);
+  return ::fstatat(place.at, place.name, into, place_flags(place));
 }
 // The fields of a statx that the host reads of a struct stat.
 void stat_from_statx(const struct statx& x, struct stat* into) {
@@ -77,26 +122,39 @@ int fstat_now(int fd, struct stat* into) {
   return statx_now(fd, "", AT_EMPTY_PATH, into);
 }
 int stat_now(const char* path, int follow, struct stat* into) {
-  return statx_now(AT_FDCWD, path, follow != 0 ? 0 : AT_SYMLINK_NOFOLLOW, into);
+  const Place place = place_of(path);
+  if (follow != 0) return statx_now(place.at, place.name, place_flags(place), into);
+  if (place.names_within()) return statx_now(place.at, place.name, AT_SYMLINK_NOFOLLOW, into);
+  return statx_now(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, into);
 }
 int link_stat(const char* path, struct stat* into) {
+  const Place place = place_of(path);
+  if (place.names_within()) return ::fstatat(place.at, place.name, into, AT_SYMLINK_NOFOLLOW);
   return ::lstat(path, into);
 }
 int may_write(const char* path) {
+  const Place place = place_of(path);
+  if (place.names_within()) return ::faccessat(place.at, place.name, W_OK, 0);
   return ::access(path, W_OK);
 }
 int access_as_user(const char* path, int mode) {
+  const Place place = place_of(path);
+  if (place.names_within()) return ::faccessat(place.at, place.name, mode, AT_EACCESS);
   return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
 }
 int inheritance_of(const char* folder, FolderInheritance* into) {
+  const Place place = place_of(folder);
   struct statx st {};
-  if (::statx(AT_FDCWD, folder, 0, STATX_MNT_ID | STATX_MODE | STATX_GID, &st) != 0) return -1;
+  if (::statx(place.at, place.name, place_flags(place), STATX_MNT_ID | STATX_MODE | STATX_GID,
+              &st) != 0) {
+    return -1;
+  }
   *into = {};
   into->mount = (st.stx_mask & STATX_MNT_ID) != 0 ? st.stx_mnt_id : 0;
   into->takes_group = (st.stx_mode & S_ISGID) != 0;
   into->group = into->takes_group ? st.stx_gid : 0;
   into->default_acl = ::getxattr(folder, "system.posix_acl_default", nullptr, 0) > 0;
-  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open_file(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd >= 0) {
     struct fsxattr attributes {};
     if (::ioctl(fd, FS_IOC_FSGETXATTR, &attributes) == 0) into->project = attributes.fsx_projid;
@@ -144,15 +202,30 @@ int file_events(int watches, WatchEvent* into, int most) {
   }
   return count;
 }
+// A place for a call that never follows the link of a descriptor named itself: the
+// path as given there.
+Place place_within(const char* path) {
+  const Place place = place_of(path);
+  return place.names_within() ? place : Place{AT_FDCWD, path};
+}
+int rename_with(const char* from, const char* to, unsigned int flags) {
+  const Place old_place = place_within(from);
+  const Place new_place = place_within(to);
+  return ::renameat2(old_place.at, old_place.name, new_place.at, new_place.name, flags);
+}
 int rename_noreplace(const char* from, const char* to) {
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  return rename_with(from, to, RENAME_NOREPLACE);
 }
 int rename_exchange(const char* from, const char* to) {
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+  return rename_with(from, to, RENAME_EXCHANGE);
+}
+int statx_unfollowed(const char* path, struct statx* into) {
+  const Place place = place_within(path);
+  return ::statx(place.at, place.name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, into);
 }
 int is_mount_root(const char* path) {
   struct statx st {};
-  if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) return -1;
+  if (statx_unfollowed(path, &st) != 0) return -1;
   return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                  (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
              ? 1
@@ -160,7 +233,7 @@ int is_mount_root(const char* path) {
 }
 int is_unchangeable(const char* path) {
   struct statx st {};
-  if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) return -1;
+  if (statx_unfollowed(path, &st) != 0) return -1;
   const auto flags = static_cast<std::uint64_t>(STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
   return (st.stx_attributes & st.stx_attributes_mask & flags) != 0 ? 1 : 0;
 }
@@ -173,11 +246,33 @@ int pause_for(long nanoseconds) {
   return ::nanosleep(&wait, nullptr);
 }
 int rename_replace(const char* from, const char* to) {
-  return ::rename(from, to);
+  return rename_with(from, to, 0);
+}
+int link_name(const char* from, const char* to) {
+  const Place old_place = place_within(from);
+  const Place new_place = place_within(to);
+  return ::linkat(old_place.at, old_place.name, new_place.at, new_place.name, 0);
+}
+int unlink_name(const char* path) {
+  const Place place = place_within(path);
+  return ::unlinkat(place.at, place.name, 0);
+}
+ssize_t read_link(const char* path, char* into, size_t size) {
+  const Place place = place_within(path);
+  return ::readlinkat(place.at, place.name, into, size);
+}
+DIR* open_folder(const char* path) {
+  const int fd = open_file(path, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) ::close(fd);
+  return dir;
 }
 // Linking an open file by its descriptor needs no privilege through /proc.
 int link_open_file(int fd, const char* to) {
-  return ::linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+  const Place new_place = place_within(to);
+  return ::linkat(AT_FDCWD, descriptor_path(fd).c_str(), new_place.at, new_place.name,
+                  AT_SYMLINK_FOLLOW);
 }
 char* real_path(const char* path, char* resolved) {
   return ::realpath(path, resolved);
@@ -280,19 +375,19 @@ const SystemCalls& posix_system_calls() {
       .duplicate_to = ::dup2,
       .stat = stat_path,
       .link_stat = link_stat,
-      .read_link = ::readlink,
+      .read_link = read_link,
       .may_write = may_write,
       .access_as_user = access_as_user,
       .inheritance_of = inheritance_of,
-      .unlink = ::unlink,
+      .unlink = unlink_name,
       .rename_noreplace = rename_noreplace,
       .rename_exchange = rename_exchange,
       .rename_replace = rename_replace,
-      .link = ::link,
+      .link = link_name,
       .is_mount_root = is_mount_root,
       .is_unchangeable = is_unchangeable,
       .link_open_file = link_open_file,
-      .opendir = ::opendir,
+      .opendir = open_folder,
       .readdir = ::readdir,
       .closedir = ::closedir,
       .real_path = real_path,

@@ -1,0 +1,203 @@
+// The real table's calls on a name spelled through a descriptor (/proc/self/fd/N/NAME,
+// as the host spells every name in the folder it holds), which it makes relative to
+// the descriptor: each acts on the folder held, wherever it was moved, and a path
+// that names the descriptor itself keeps what the proc file system gives for it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "posix/system_calls.h"
+#include "support/fixtures/temp_folder.h"
+
+namespace kestrune {
+namespace {
+
+using test::TempFolder;
+
+// A descriptor closed at the end of the test.
+struct Descriptor {
+  explicit Descriptor(int number) : fd(number) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+std::vector<std::string> names_in(const SystemCalls& calls, const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = calls.opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = calls.readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  calls.closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The folder "held" is opened, then moved to "away", and a folder of the same names
+// takes its place: every call through the descriptor acts on "away".
+TEST(SystemCalls, NamesThroughAHeldFolderReachTheFolderHeldWhereverItWasMoved) {
+  const SystemCalls& calls = posix_system_calls();
+  struct Row {
+    const char* what;
+    std::function<int(const std::string& through)> call;  // 0 where made
+    std::vector<std::string> away;                        // the names after it
+    std::string bbs;                                      // away/files.bbs's bytes after it
+  };
+  const std::vector<Row> rows = {
+      {"open and read",
+       [&](const std::string& t) {
+         const Descriptor file(calls.open((t + "/files.bbs").c_str(), O_RDONLY, 0));
+         char bytes[4] = {};
+         return file.fd >= 0 && calls.read(file.fd, bytes, 3) == 3 && std::string(bytes) == "NEW"
+                    ? 0
+                    : -1;
+       },
+       {"files.bak", "files.bbs"},
+       "NEW"},
+      {"create",
+       [&](const std::string& t) {
+         const Descriptor file(
+             calls.open((t + "/made").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644));
+         return file.fd >= 0 ? 0 : -1;
+       },
+       {"files.bak", "files.bbs", "made"},
+       "NEW"},
+      {"stat, lstat and statx",
+       [&](const std::string& t) {
+         struct stat st {
+         }, lst{}, now{};
+         if (calls.stat((t + "/files.bbs").c_str(), &st) != 0) return -1;
+         if (calls.link_stat((t + "/files.bbs").c_str(), &lst) != 0) return -1;
+         if (calls.stat_now((t + "/files.bbs").c_str(), 0, &now) != 0) return -1;
+         return st.st_size == 3 && lst.st_ino == st.st_ino && now.st_ino == st.st_ino ? 0 : -1;
+       },
+       {"files.bak", "files.bbs"},
+       "NEW"},
+      {"may write",
+       [&](const std::string& t) { return calls.may_write((t + "/files.bbs").c_str()); },
+       {"files.bak", "files.bbs"},
+       "NEW"},
+      {"rename without replacing",
+       [&](const std::string& t) {
+         return calls.rename_noreplace((t + "/files.bbs").c_str(), (t + "/moved").c_str());
+       },
+       {"files.bak", "moved"},
+       ""},
+      {"exchange",
+       [&](const std::string& t) {
+         return calls.rename_exchange((t + "/files.bbs").c_str(), (t + "/files.bak").c_str());
+       },
+       {"files.bak", "files.bbs"},
+       "OLD"},
+      {"rename over",
+       [&](const std::string& t) {
+         return calls.rename_replace((t + "/files.bak").c_str(), (t + "/files.bbs").c_str());
+       },
+       {"files.bbs"},
+       "OLD"},
+      {"link and unlink",
+       [&](const std::string& t) {
+         if (calls.link((t + "/files.bbs").c_str(), (t + "/second").c_str()) != 0) return -1;
+         return calls.unlink((t + "/files.bak").c_str());
+       },
+       {"files.bbs", "second"},
+       "NEW"},
+      {"an open file linked in",
+       [&](const std::string& t) {
+         const Descriptor unnamed(calls.open(t.c_str(), O_TMPFILE | O_WRONLY, 0644));
+         if (unnamed.fd < 0) return -1;
+         return calls.link_open_file(unnamed.fd, (t + "/linked").c_str());
+       },
+       {"files.bak", "files.bbs", "linked"},
+       "NEW"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const TempFolder board;
+    board.write("held/files.bbs", "NEW");
+    board.write("held/files.bak", "OLD");
+    const Descriptor held(::open((board.path() / "held").c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_GE(held.fd, 0);
+    std::filesystem::rename(board.path() / "held", board.path() / "away");
+    board.write("held/files.bbs", "DECOY");
+    board.write("held/files.bak", "DECOY");
+    const std::string through = descriptor_path(held.fd);
+    errno = 0;
+    EXPECT_EQ(row.call(through), 0) << std::strerror(errno);
+    EXPECT_EQ(board.list("away"), row.away);
+    EXPECT_EQ(names_in(calls, through), row.away);
+    if (!row.bbs.empty()) {
+      EXPECT_EQ(board.read("away/files.bbs"), row.bbs);
+    }
+    EXPECT_EQ(board.list("held"), (std::vector<std::string>{"files.bak", "files.bbs"}));
+    EXPECT_EQ(board.read("held/files.bbs"), "DECOY");
+  }
+}
+
+// /proc/self/fd/N itself is a link to what N has open: the calls that follow it reach
+// the folder or file, the ones that do not see the link, as through the proc file
+// system; a number spelled with a leading zero names nothing there.
+TEST(SystemCalls, ADescriptorNamedItselfIsWhatTheProcFileSystemMakesOfIt) {
+  const SystemCalls& calls = posix_system_calls();
+  const TempFolder board;
+  board.write("area/files.bbs", "LISTING");
+  const Descriptor folder(::open((board.path() / "area").c_str(), O_RDONLY | O_DIRECTORY));
+  const Descriptor file(::open((board.path() / "area/files.bbs").c_str(), O_RDONLY));
+  ASSERT_GE(folder.fd, 0);
+  ASSERT_GE(file.fd, 0);
+  const std::string folder_path = descriptor_path(folder.fd);
+  const std::string file_path = descriptor_path(file.fd);
+
+  struct stat st {};
+  ASSERT_EQ(calls.stat(folder_path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  ASSERT_EQ(calls.stat_now(folder_path.c_str(), 1, &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  ASSERT_EQ(calls.stat_now(folder_path.c_str(), 0, &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(calls.link_stat(file_path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(calls.stat(file_path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 7);
+
+  // A file is opened again through its link; a folder as a folder, or to hold a new file.
+  {
+    const Descriptor again(calls.open(file_path.c_str(), O_RDONLY, 0));
+    char bytes[8] = {};
+    ASSERT_GE(again.fd, 0);
+    EXPECT_EQ(calls.read(again.fd, bytes, 7), 7);
+    EXPECT_STREQ(bytes, "LISTING");
+  }
+  EXPECT_EQ(names_in(calls, folder_path), (std::vector<std::string>{"files.bbs"}));
+  {
+    const Descriptor unnamed(calls.open(folder_path.c_str(), O_TMPFILE | O_WRONLY, 0644));
+    EXPECT_GE(unnamed.fd, 0);
+  }
+  errno = 0;
+  EXPECT_EQ(calls.open(file_path.c_str(), O_RDONLY | O_DIRECTORY, 0), -1);
+  EXPECT_EQ(errno, ENOTDIR);
+
+  const std::string leading_zero = "/proc/self/fd/0" + std::to_string(folder.fd) + "/files.bbs";
+  errno = 0;
+  EXPECT_EQ(calls.stat(leading_zero.c_str(), &st), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+}  // namespace
+}  // namespace kestrune
