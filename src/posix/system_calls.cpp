@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <csignal>
@@ -135,6 +136,11 @@ int link_stat(const char* path, struct stat* into) {
 int may_write(const char* path) {
   const Place place = place_of(path);
   if (place.names_within()) return ::faccessat(place.at, place.name, W_OK, 0);
+  // The descriptor itself where the kernel takes an empty name (faccessat2).
+  if (place.names_descriptor()) {
+    const int answer = ::faccessat(place.at, "", W_OK, AT_EMPTY_PATH);
+    if (answer == 0 || (errno != EINVAL && errno != ENOSYS)) return answer;
+  }
   return ::access(path, W_OK);
 }
 int access_as_user(const char* path, int mode) {
@@ -153,7 +159,14 @@ int inheritance_of(const char* folder, FolderInheritance* into) {
   into->mount = (st.stx_mask & STATX_MNT_ID) != 0 ? st.stx_mnt_id : 0;
   into->takes_group = (st.stx_mode & S_ISGID) != 0;
   into->group = into->takes_group ? st.stx_gid : 0;
-  into->default_acl = ::getxattr(folder, "system.posix_acl_default", nullptr, 0) > 0;
+  constexpr const char* kDefaultAcl = "system.posix_acl_default";
+  ssize_t acl = -1;
+  if (place.names_descriptor()) acl = ::fgetxattr(place.at, kDefaultAcl, nullptr, 0);
+  // A descriptor that reads nothing (O_PATH) is asked through its path.
+  if (!place.names_descriptor() || (acl < 0 && errno == EBADF)) {
+    acl = ::getxattr(folder, kDefaultAcl, nullptr, 0);
+  }
+  into->default_acl = acl > 0;
   const int fd = open_file(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd >= 0) {
     struct fsxattr attributes {};

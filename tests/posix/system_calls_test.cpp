@@ -193,6 +193,14 @@ TEST(SystemCalls, ADescriptorNamedItselfIsWhatTheProcFileSystemMakesOfIt) {
   EXPECT_EQ(calls.open(file_path.c_str(), O_RDONLY | O_DIRECTORY, 0), -1);
   EXPECT_EQ(errno, ENOTDIR);
 
+  // The folder's own answers, as by its path.
+  EXPECT_EQ(calls.may_write(folder_path.c_str()), 0);
+  FolderInheritance by_descriptor, by_path;
+  ASSERT_EQ(calls.inheritance_of(folder_path.c_str(), &by_descriptor), 0);
+  ASSERT_EQ(calls.inheritance_of((board.path() / "area").c_str(), &by_path), 0);
+  EXPECT_EQ(by_descriptor, by_path);
+  EXPECT_NE(by_descriptor.mount, 0u);
+
   const std::string leading_zero = "/proc/self/fd/0" + std::to_string(folder.fd) + "/files.bbs";
   errno = 0;
   EXPECT_EQ(calls.stat(leading_zero.c_str(), &st), -1);
