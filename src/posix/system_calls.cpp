@@ -167,9 +167,15 @@ int inheritance_of(const char* folder, FolderInheritance* into) {
     acl = ::getxattr(folder, kDefaultAcl, nullptr, 0);
   }
   into->default_acl = acl > 0;
+  struct fsxattr attributes {};
+  // A folder's own descriptor is asked directly; anything else as the open would find it.
+  if (place.names_descriptor() && S_ISDIR(st.stx_mode) &&
+      ::ioctl(place.at, FS_IOC_FSGETXATTR, &attributes) == 0) {
+    into->project = attributes.fsx_projid;
+    return 0;
+  }
   const int fd = open_file(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd >= 0) {
-    struct fsxattr attributes {};
     if (::ioctl(fd, FS_IOC_FSGETXATTR, &attributes) == 0) into->project = attributes.fsx_projid;
     ::close(fd);
   }
