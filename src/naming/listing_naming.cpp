@@ -113,7 +113,8 @@ void ListingNaming::start_reading(ListingTransaction& transaction, int fd) {
   transaction.lease_broken = false;
   transaction.writer_stayed = false;
   transaction.leased = take_lease(transaction, fd);
-  transaction.watch = FileWatch(calls_, watches_, fd);
+  // The lease tells of every open to write from now on; without one, the watch does.
+  transaction.watch = transaction.leased ? FileWatch{} : FileWatch(calls_, watches_, fd);
   auto file = state_of(calls_, fd);
   if (file && wait_past_the_tick(calls_, *file)) file = state_of(calls_, fd);
   auto name = state_at(calls_, transaction.listing_path());
