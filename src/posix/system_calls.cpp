@@ -60,6 +60,15 @@ Place place_of(const char* path) {
     ++at;
   return {static_cast<int>(fd), *at == '\0' ? "." : at};
 }
+// A number that no descriptor has is no name in /proc/self/fd: a call through it fails
+// as the path would have (ENOENT), not with the *at call's EBADF.
+template <class Result>
+Result as_by_path(Result result, const Place& place, const Place& other = {}) {
+  if (result < 0 && errno == EBADF && (place.through_descriptor() || other.through_descriptor())) {
+    errno = ENOENT;
+  }
+  return result;
+}
 // Flags for a stat of the place: AT_EMPTY_PATH where it is the descriptor itself.
 int place_flags(const Place& place) {
   return place.names_descriptor() ? AT_EMPTY_PATH : 0;
@@ -68,9 +77,9 @@ int place_flags(const Place& place) {
 int open_file(const char* path, int flags, mode_t mode) {
   const Place place = place_of(path);
   // A folder (O_DIRECTORY, O_TMPFILE) is the same reached as ".": a file is not.
-  if (place.names_within()) return ::openat(place.at, place.name, flags, mode);
+  if (place.names_within()) return as_by_path(::openat(place.at, place.name, flags, mode), place);
   if (place.names_descriptor() && (flags & O_DIRECTORY) == O_DIRECTORY) {
-    return ::openat(place.at, ".", flags, mode);
+    return as_by_path(::openat(place.at, ".", flags, mode), place);
   }
   return ::open(path, flags, mode);
 }
@@ -97,7 +106,7 @@ int descriptor_flags(int fd) {
 }
 int stat_path(const char* path, struct stat* into) {
   const Place place = place_of(path);
-  return ::fstatat(place.at, place.name, into, place_flags(place));
+  return as_by_path(::fstatat(place.at, place.name, into, place_flags(place)), place);
 }
 // The fields of a statx that the host reads of a struct stat.
 void stat_from_statx(const struct statx& x, struct stat* into) {
@@ -124,35 +133,43 @@ int fstat_now(int fd, struct stat* into) {
 }
 int stat_now(const char* path, int follow, struct stat* into) {
   const Place place = place_of(path);
-  if (follow != 0) return statx_now(place.at, place.name, place_flags(place), into);
-  if (place.names_within()) return statx_now(place.at, place.name, AT_SYMLINK_NOFOLLOW, into);
+  if (follow != 0)
+    return as_by_path(statx_now(place.at, place.name, place_flags(place), into), place);
+  if (place.names_within()) {
+    return as_by_path(statx_now(place.at, place.name, AT_SYMLINK_NOFOLLOW, into), place);
+  }
   return statx_now(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, into);
 }
 int link_stat(const char* path, struct stat* into) {
   const Place place = place_of(path);
-  if (place.names_within()) return ::fstatat(place.at, place.name, into, AT_SYMLINK_NOFOLLOW);
+  if (place.names_within()) {
+    return as_by_path(::fstatat(place.at, place.name, into, AT_SYMLINK_NOFOLLOW), place);
+  }
   return ::lstat(path, into);
 }
 int may_write(const char* path) {
   const Place place = place_of(path);
-  if (place.names_within()) return ::faccessat(place.at, place.name, W_OK, 0);
+  if (place.names_within()) return as_by_path(::faccessat(place.at, place.name, W_OK, 0), place);
   // The descriptor itself where the kernel takes an empty name (faccessat2).
   if (place.names_descriptor()) {
     const int answer = ::faccessat(place.at, "", W_OK, AT_EMPTY_PATH);
-    if (answer == 0 || (errno != EINVAL && errno != ENOSYS)) return answer;
+    if (answer == 0 || (errno != EINVAL && errno != ENOSYS)) return as_by_path(answer, place);
   }
   return ::access(path, W_OK);
 }
 int access_as_user(const char* path, int mode) {
   const Place place = place_of(path);
-  if (place.names_within()) return ::faccessat(place.at, place.name, mode, AT_EACCESS);
+  if (place.names_within()) {
+    return as_by_path(::faccessat(place.at, place.name, mode, AT_EACCESS), place);
+  }
   return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
 }
 int inheritance_of(const char* folder, FolderInheritance* into) {
   const Place place = place_of(folder);
   struct statx st {};
-  if (::statx(place.at, place.name, place_flags(place), STATX_MNT_ID | STATX_MODE | STATX_GID,
-              &st) != 0) {
+  if (as_by_path(::statx(place.at, place.name, place_flags(place),
+                         STATX_MNT_ID | STATX_MODE | STATX_GID, &st),
+                 place) != 0) {
     return -1;
   }
   *into = {};
@@ -230,7 +247,8 @@ Place place_within(const char* path) {
 int rename_with(const char* from, const char* to, unsigned int flags) {
   const Place old_place = place_within(from);
   const Place new_place = place_within(to);
-  return ::renameat2(old_place.at, old_place.name, new_place.at, new_place.name, flags);
+  return as_by_path(::renameat2(old_place.at, old_place.name, new_place.at, new_place.name, flags),
+                    old_place, new_place);
 }
 int rename_noreplace(const char* from, const char* to) {
   return rename_with(from, to, RENAME_NOREPLACE);
@@ -240,7 +258,8 @@ int rename_exchange(const char* from, const char* to) {
 }
 int statx_unfollowed(const char* path, struct statx* into) {
   const Place place = place_within(path);
-  return ::statx(place.at, place.name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, into);
+  return as_by_path(::statx(place.at, place.name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, into),
+                    place);
 }
 int is_mount_root(const char* path) {
   struct statx st {};
@@ -270,15 +289,16 @@ int rename_replace(const char* from, const char* to) {
 int link_name(const char* from, const char* to) {
   const Place old_place = place_within(from);
   const Place new_place = place_within(to);
-  return ::linkat(old_place.at, old_place.name, new_place.at, new_place.name, 0);
+  return as_by_path(::linkat(old_place.at, old_place.name, new_place.at, new_place.name, 0),
+                    old_place, new_place);
 }
 int unlink_name(const char* path) {
   const Place place = place_within(path);
-  return ::unlinkat(place.at, place.name, 0);
+  return as_by_path(::unlinkat(place.at, place.name, 0), place);
 }
 ssize_t read_link(const char* path, char* into, size_t size) {
   const Place place = place_within(path);
-  return ::readlinkat(place.at, place.name, into, size);
+  return as_by_path(::readlinkat(place.at, place.name, into, size), place);
 }
 DIR* open_folder(const char* path) {
   const int fd = open_file(path, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC, 0);
@@ -290,8 +310,9 @@ DIR* open_folder(const char* path) {
 // Linking an open file by its descriptor needs no privilege through /proc.
 int link_open_file(int fd, const char* to) {
   const Place new_place = place_within(to);
-  return ::linkat(AT_FDCWD, descriptor_path(fd).c_str(), new_place.at, new_place.name,
-                  AT_SYMLINK_FOLLOW);
+  return as_by_path(::linkat(AT_FDCWD, descriptor_path(fd).c_str(), new_place.at, new_place.name,
+                             AT_SYMLINK_FOLLOW),
+                    new_place);
 }
 char* real_path(const char* path, char* resolved) {
   return ::realpath(path, resolved);

@@ -201,6 +201,27 @@ TEST(SystemCalls, ADescriptorNamedItselfIsWhatTheProcFileSystemMakesOfIt) {
   EXPECT_EQ(by_descriptor, by_path);
   EXPECT_NE(by_descriptor.mount, 0u);
 
+  // A number no descriptor has names nothing, as through the proc file system.
+  const std::string not_open = "/proc/self/fd/999999";
+  const std::vector<std::pair<const char*, std::function<int()>>> through_nothing = {
+      {"stat", [&] { return calls.stat((not_open + "/files.bbs").c_str(), &st); }},
+      {"stat_now", [&] { return calls.stat_now((not_open + "/files.bbs").c_str(), 0, &st); }},
+      {"open", [&] { return calls.open((not_open + "/files.bbs").c_str(), O_RDONLY, 0); }},
+      {"open folder", [&] { return calls.open(not_open.c_str(), O_RDONLY | O_DIRECTORY, 0); }},
+      {"unlink", [&] { return calls.unlink((not_open + "/files.bbs").c_str()); }},
+      {"rename",
+       [&] {
+         return calls.rename_noreplace((folder_path + "/files.bbs").c_str(),
+                                       (not_open + "/files.bak").c_str());
+       }},
+  };
+  for (const auto& [what, call] : through_nothing) {
+    SCOPED_TRACE(what);
+    errno = 0;
+    EXPECT_EQ(call(), -1);
+    EXPECT_EQ(errno, ENOENT);
+  }
+
   const std::string leading_zero = "/proc/self/fd/0" + std::to_string(folder.fd) + "/files.bbs";
   errno = 0;
   EXPECT_EQ(calls.stat(leading_zero.c_str(), &st), -1);
