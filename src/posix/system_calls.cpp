@@ -76,9 +76,11 @@ int place_flags(const Place& place) {
 
 int open_file(const char* path, int flags, mode_t mode) {
   const Place place = place_of(path);
-  // A folder (O_DIRECTORY, O_TMPFILE) is the same reached as ".": a file is not.
   if (place.names_within()) return as_by_path(::openat(place.at, place.name, flags, mode), place);
-  if (place.names_descriptor() && (flags & O_DIRECTORY) == O_DIRECTORY) {
+  // The descriptor's folder is the same reached as "." (O_DIRECTORY, O_TMPFILE), a file
+  // is not, and O_NOFOLLOW meets the link itself.
+  if (place.names_descriptor() && (flags & O_DIRECTORY) == O_DIRECTORY &&
+      (flags & O_NOFOLLOW) == 0) {
     return as_by_path(::openat(place.at, ".", flags, mode), place);
   }
   return ::open(path, flags, mode);

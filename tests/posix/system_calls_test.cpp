@@ -192,6 +192,9 @@ TEST(SystemCalls, ADescriptorNamedItselfIsWhatTheProcFileSystemMakesOfIt) {
   errno = 0;
   EXPECT_EQ(calls.open(file_path.c_str(), O_RDONLY | O_DIRECTORY, 0), -1);
   EXPECT_EQ(errno, ENOTDIR);
+  errno = 0;
+  EXPECT_EQ(calls.open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0), -1);
+  EXPECT_EQ(errno, ENOTDIR);  // the link itself, which is no folder
 
   // The folder's own answers, as by its path.
   EXPECT_EQ(calls.may_write(folder_path.c_str()), 0);
