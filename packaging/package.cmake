@@ -123,6 +123,37 @@ install(FILES examples/logrotate/kestrune DESTINATION ${CMAKE_INSTALL_DOCDIR}/ex
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME kestrune COMPONENT package EXCLUDE_FROM_ALL)
 
+# The dependency on libarchive's package that dpkg-shlibdeps would give the program
+# where it linked the library: the line of its package's shlibs file for the soname
+# ("libarchive 13 libarchive13 (>= 3.6.2)"), after the library's name and version.
+function(kestrune_libarchive_dependency into)
+  set(${into} "" PARENT_SCOPE)
+  if(NOT libarchive_soname MATCHES "^(.+)\\.so\\.(.+)$")
+    message(WARNING "the package depends on no libarchive: ${libarchive_soname} is no soname")
+    return()
+  endif()
+  set(shlibs_key "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ")
+  execute_process(COMMAND dpkg-query --search "${libarchive_file}"
+                  OUTPUT_VARIABLE owner RESULT_VARIABLE status ERROR_QUIET)
+  if(status EQUAL 0 AND owner MATCHES "^([^:, ]+(:[^:, ]+)?): ")
+    execute_process(COMMAND dpkg-query --control-show "${CMAKE_MATCH_1}" shlibs
+                    OUTPUT_VARIABLE shlibs RESULT_VARIABLE status ERROR_QUIET)
+  endif()
+  string(REPLACE "\n" ";" shlibs_lines "${shlibs}")
+  foreach(line IN LISTS shlibs_lines)
+    string(FIND "${line}" "${shlibs_key}" at)
+    if(at EQUAL 0)
+      string(LENGTH "${shlibs_key}" key_length)
+      string(SUBSTRING "${line}" ${key_length} -1 dependency)
+      message(STATUS "the package depends on ${dependency}, which holds ${libarchive_soname}")
+      set(${into} "${dependency}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(WARNING "the package depends on no libarchive: no Debian package's shlibs file "
+                  "names ${libarchive_file} (${libarchive_soname})")
+endfunction()
+
 # cpack -G DEB: one Debian package of both components under /usr, stripped, its
 # library dependencies computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
@@ -140,6 +171,12 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${KESTRUNE_PACKAGE_REVISION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libarchive is loaded while the program runs, not linked, so dpkg-shlibdeps does not
+# see it: the package depends on it as the shlibs file of its package asks of a
+# program built with it.
+if(KESTRUNE_ARCHIVES)
+  kestrune_libarchive_dependency(CPACK_DEBIAN_PACKAGE_DEPENDS)
+endif()
 configure_file(packaging/cpack-options.cmake.in cpack-options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
 include(CPack)
