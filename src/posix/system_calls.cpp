@@ -233,7 +233,7 @@ long page_size() {
 }
 
 void* open_library(const char* name) {
-  return ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  return ::dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 const char* library_error() {
   return ::dlerror();

@@ -207,11 +207,13 @@ struct SystemCalls {
   int (*raise_signal)(int signal_number);
 
   // Libraries loaded while the process runs.
-  // dlopen(RTLD_NOW | RTLD_LOCAL) of a library by its file name: null on failure.
+  // dlopen(RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) of a library by its file name: null on
+  // failure. Once loaded it stays mapped until the process ends: its unloading, with
+  // the libraries it needs, would only lengthen the end of a process that ends anyway.
   void* (*open_library)(const char* name);
   // dlsym: the address of a function of the library, or null.
   void* (*library_symbol)(void* library, const char* name);
-  // dlclose: the library is let go, and unloaded where nothing else holds it.
+  // dlclose: the library is let go (and stays mapped: RTLD_NODELETE).
   int (*close_library)(void* library);
   // dlerror: what the last of the three calls above failed of, or null.
   const char* (*library_error)();
