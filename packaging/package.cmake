@@ -123,6 +123,98 @@ install(FILES examples/logrotate/kestrune DESTINATION ${CMAKE_INSTALL_DOCDIR}/ex
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME kestrune COMPONENT package EXCLUDE_FROM_ALL)
 
+# The dependency on libarchive's package that dpkg-shlibdeps would give the program
+# where it linked the library. From the symbols file of the package that holds the
+# library: its dependency for the soname ("libarchive13 #MINVER#") with the newest
+# version among those that brought the functions the program calls (the list in
+# src/host/libarchive_library.h); where there is none, or it lacks one of them, from
+# its shlibs file ("libarchive 13 libarchive13 (>= 3.6.2)").
+function(kestrune_libarchive_dependency into)
+  set(${into} "" PARENT_SCOPE)
+  execute_process(COMMAND dpkg-query --search "${libarchive_file}"
+                  OUTPUT_VARIABLE owner RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0 OR NOT owner MATCHES "^([^:, ]+(:[^:, ]+)?): ")
+    message(WARNING "the package depends on no libarchive: no Debian package holds "
+                    "${libarchive_file}")
+    return()
+  endif()
+  set(owner "${CMAKE_MATCH_1}")
+  kestrune_dependency_from_symbols("${owner}" dependency)
+  if(NOT dependency)
+    kestrune_dependency_from_shlibs("${owner}" dependency)
+  endif()
+  if(NOT dependency)
+    message(WARNING "the package depends on no libarchive: ${owner} says of no dependency "
+                    "for ${libarchive_soname}")
+    return()
+  endif()
+  message(STATUS "the package depends on ${dependency}, for ${libarchive_soname}")
+  set(${into} "${dependency}" PARENT_SCOPE)
+endfunction()
+
+# The lines of a control file of the package `owner` (symbols, shlibs).
+function(kestrune_control_lines owner file into)
+  execute_process(COMMAND dpkg-query --control-show "${owner}" ${file}
+                  OUTPUT_VARIABLE text RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    set(text "")
+  endif()
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(${into} "${lines}" PARENT_SCOPE)
+endfunction()
+
+function(kestrune_dependency_from_symbols owner into)
+  set(${into} "" PARENT_SCOPE)
+  kestrune_control_lines("${owner}" symbols lines)
+  file(READ "${PROJECT_SOURCE_DIR}/src/host/libarchive_library.h" header)
+  string(REGEX MATCHALL "X\\(archive_[a-z0-9_]+\\)" calls "${header}")
+  list(TRANSFORM calls REPLACE "^X\\((.+)\\)$" "\\1")
+  set(template "")
+  set(newest "0")
+  set(found 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+) (.*#MINVER#.*)$")
+      # A library's first line: the one of the soname, or another library's.
+      set(ours FALSE)
+      if(CMAKE_MATCH_1 STREQUAL libarchive_soname)
+        set(ours TRUE)
+        set(template "${CMAKE_MATCH_2}")
+      endif()
+    elseif(ours AND line MATCHES "^ ([a-z0-9_]+)@[^ ]+ ([^ ]+)")
+      if(CMAKE_MATCH_1 IN_LIST calls)
+        math(EXPR found "${found} + 1")
+        if(CMAKE_MATCH_2 VERSION_GREATER newest)
+          set(newest "${CMAKE_MATCH_2}")
+        endif()
+      endif()
+    endif()
+  endforeach()
+  list(LENGTH calls wanted)
+  if(template AND wanted GREATER 0 AND found EQUAL wanted)
+    string(REPLACE "#MINVER#" "(>= ${newest})" dependency "${template}")
+    set(${into} "${dependency}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(kestrune_dependency_from_shlibs owner into)
+  set(${into} "" PARENT_SCOPE)
+  if(NOT libarchive_soname MATCHES "^(.+)\\.so\\.(.+)$")
+    return()
+  endif()
+  set(key "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ")
+  kestrune_control_lines("${owner}" shlibs lines)
+  foreach(line IN LISTS lines)
+    string(FIND "${line}" "${key}" at)
+    if(at EQUAL 0)
+      string(LENGTH "${key}" key_length)
+      string(SUBSTRING "${line}" ${key_length} -1 dependency)
+      set(${into} "${dependency}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # cpack -G DEB: one Debian package of both components under /usr, stripped, its
 # library dependencies computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
@@ -140,6 +232,11 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${KESTRUNE_PACKAGE_REVISION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libarchive is loaded while the program runs, not linked, so dpkg-shlibdeps does not
+# see it: the package declares it, as dpkg-shlibdeps would give it.
+if(KESTRUNE_ARCHIVES)
+  kestrune_libarchive_dependency(CPACK_DEBIAN_PACKAGE_DEPENDS)
+endif()
 configure_file(packaging/cpack-options.cmake.in cpack-options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
 include(CPack)

@@ -44,7 +44,7 @@ allowed() {
     *) if [ -n "${stands_on[$1]+set}" ]; then below "$1"; fi ;;
   esac
 }
-posix='^(unistd|fcntl|dirent|termios|langinfo|poll|signal|sys/.*|stdlib|stdio|limits)\.h$'
+posix='^(unistd|fcntl|dirent|dlfcn|termios|langinfo|poll|signal|sys/.*|stdlib|stdio|limits)\.h$'
 
 status=0
 while IFS= read -r file; do

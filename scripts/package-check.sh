@@ -39,9 +39,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 [[ $depends == *libc6* && $depends == *libstdc++6* ]] ||
   fail "Depends lacks libc6 or libstdc++6, the computed dependencies are missing: '$depends'"
-# libarchive, which reads the descriptions in uploads, unless the build goes without.
+# libarchive, which reads the descriptions in uploads, unless the build goes without:
+# the program loads it when it reads an archive, so the package declares it.
 if ! "$build/kestrune" --version | grep -q '^Built without archive support'; then
-  [[ $depends == *libarchive* ]] || fail "Depends lacks libarchive, which the program links: '$depends'"
+  [[ $depends == *libarchive* ]] || fail "Depends lacks libarchive, which the program loads: '$depends'"
 fi
 
 if command -v lintian >/dev/null; then
@@ -90,6 +91,10 @@ program=$root/usr/bin/kestrune
   fail "--version of the package: $("$program" --version)"
 "$top/scripts/check-hardening.sh" "$program" >/dev/null
 readelf --dynamic "$program" | grep -q 'NEEDED.*libstdc++' || fail "the C++ runtime is linked in"
+# libarchive is loaded by the runs that read an archive, and linked by none.
+if readelf --dynamic "$program" | grep 'NEEDED.*libarchive' >&2; then
+  fail "the program links libarchive, which every run would then load"
+fi
 # stripped PROGRAM WHAT: no symbols, no debugging information, no compiler's notes.
 stripped() {
   local sections section

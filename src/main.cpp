@@ -47,6 +47,14 @@ class NoScreen final : public kestrune::OutputStream {
   void write(std::string_view) override {}
 };
 
+// The reader of the descriptions in uploads, which says among the warnings when it
+// cannot read any.
+std::unique_ptr<kestrune::ArchiveReader> archive_reader(const kestrune::SystemCalls& system,
+                                                        kestrune::Warnings& warnings) {
+  return kestrune::make_archive_reader(
+      system, {}, [&warnings](const std::string& line) { warnings.warn(line); });
+}
+
 // --check and --audit: a line per area on standard output; with --diff the diff
 // there and the lines on standard error.
 int check_on_host(const CommandLine& line, const kestrune::SystemCalls& system,
@@ -58,7 +66,7 @@ int check_on_host(const CommandLine& line, const kestrune::SystemCalls& system,
   StreamConsole console(no_screen);
   TerminalKeyboard keyboard(kStandardInput, system);
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
-  const std::unique_ptr<ArchiveReader> archives = make_archive_reader(system);
+  const std::unique_ptr<ArchiveReader> archives = archive_reader(system, warnings);
   rt.archives = archives.get();
   if (line.action == CommandLine::Action::Audit) {
     return audit_and_report(rt, view, line.quiet, line.verbose, standard_output);
@@ -145,7 +153,7 @@ int run_on_host(CommandLine line, const kestrune::SystemCalls& system) {
   TerminalKeyboard keyboard(kStandardInput, system, &stop);
   Runtime rt(platform, console, keyboard, line.settings, &warnings);
   rt.stop = &stop;
-  const std::unique_ptr<ArchiveReader> archives = make_archive_reader(system);
+  const std::unique_ptr<ArchiveReader> archives = archive_reader(system, warnings);
   rt.archives = archives.get();
   const RunOutcome outcome = run(rt, &view);
   view.summarize(outcome == RunOutcome::EndedWithReport);
@@ -173,7 +181,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::ShowHelp:
       return show(line, system, usage_text());
     case CommandLine::Action::ShowVersion:
-      return show(line, system, version_text(archive_support()));
+      return show(line, system, version_text(archive_support(system)));
     case CommandLine::Action::Misuse:
       DescriptorStream(kStandardError, system).write(misuse_text(line));
       return kExitMisuse;

@@ -1,10 +1,12 @@
 // The host's reader of uploaded archives: the description its uploader put at the top
 // of an archive (FILE_ID.DIZ, else DESC.SDI), read with libarchive within bounds, so
 // that a damaged or hostile archive (truncated, a bomb, a huge or encrypted member, a
-// name that climbs out) costs a bounded time and memory and yields nothing. A build
-// without libarchive (KESTRUNE_ARCHIVES=OFF) has a reader that finds nothing.
+// name that climbs out) costs a bounded time and memory and yields nothing. libarchive
+// is loaded when the first archive is read; where it cannot be, the reader finds
+// nothing, as does the reader of a build without libarchive (KESTRUNE_ARCHIVES=OFF).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,9 +20,14 @@ struct ArchiveBounds {
   long long milliseconds = 2'000;  // time spent on one archive, at most
 };
 
-std::unique_ptr<ArchiveReader> make_archive_reader(HostCalls calls, ArchiveBounds bounds = {});
+// A line for the operator: said once, where libarchive cannot be loaded.
+using ArchiveNotice = std::function<void(const std::string& line)>;
 
-// For --version: which archives this build reads descriptions from, if any.
-std::string archive_support();
+std::unique_ptr<ArchiveReader> make_archive_reader(HostCalls calls, ArchiveBounds bounds = {},
+                                                   ArchiveNotice notice = {});
+
+// For --version: which archives this build reads descriptions from, if any, and with
+// which libarchive (loaded to ask it), or why it cannot be loaded.
+std::string archive_support(HostCalls calls);
 
 }  // namespace kestrune

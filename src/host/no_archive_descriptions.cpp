@@ -12,11 +12,11 @@ class NoArchiveReader final : public ArchiveReader {
 
 }  // namespace
 
-std::unique_ptr<ArchiveReader> make_archive_reader(HostCalls, ArchiveBounds) {
+std::unique_ptr<ArchiveReader> make_archive_reader(HostCalls, ArchiveBounds, ArchiveNotice) {
   return std::make_unique<NoArchiveReader>();
 }
 
-std::string archive_support() {
+std::string archive_support(HostCalls) {
   return "Built without archive support: --add-unlisted gives every file the placeholder "
          "description.";
 }

@@ -1,5 +1,6 @@
 #include "posix/system_calls.h"
 
+#include <dlfcn.h>
 #include <langinfo.h>
 #include <linux/fs.h>
 #include <poll.h>
@@ -368,6 +369,13 @@ long page_size() {
   return ::sysconf(_SC_PAGESIZE);
 }
 
+void* open_library(const char* name) {
+  return ::dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+const char* library_error() {
+  return ::dlerror();
+}
+
 int user_name(uid_t user, char* into, size_t size) {
   std::vector<char> buffer(16384);
   passwd entry{};
@@ -457,6 +465,10 @@ const SystemCalls& posix_system_calls() {
       .page_size = page_size,
       .signal_action = ::sigaction,
       .raise_signal = std::raise,
+      .open_library = open_library,
+      .library_symbol = ::dlsym,
+      .close_library = ::dlclose,
+      .library_error = library_error,
   };
   return calls;
 }

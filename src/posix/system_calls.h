@@ -205,6 +205,18 @@ struct SystemCalls {
   int (*signal_action)(int signal_number, const struct sigaction* action, struct sigaction* before);
   // raise: the signal is sent to this process.
   int (*raise_signal)(int signal_number);
+
+  // Libraries loaded while the process runs.
+  // dlopen(RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) of a library by its file name: null on
+  // failure. Once loaded it stays mapped until the process ends: its unloading, with
+  // the libraries it needs, would only lengthen the end of a process that ends anyway.
+  void* (*open_library)(const char* name);
+  // dlsym: the address of a function of the library, or null.
+  void* (*library_symbol)(void* library, const char* name);
+  // dlclose: the library is let go (and stays mapped: RTLD_NODELETE).
+  int (*close_library)(void* library);
+  // dlerror: what the last of the three calls above failed of, or null.
+  const char* (*library_error)();
 };
 
 // The calls of the running system.
@@ -415,6 +427,12 @@ class HostCalls {
     return t_->signal_action(signal_number, action, before);
   }
   int raise_signal(int signal_number) const { return t_->raise_signal(signal_number); }
+  void* open_library(const char* name) const { return t_->open_library(name); }
+  void* library_symbol(void* library, const char* name) const {
+    return t_->library_symbol(library, name);
+  }
+  int close_library(void* library) const { return t_->close_library(library); }
+  const char* library_error() const { return t_->library_error(); }
 };
 
 }  // namespace kestrune

@@ -101,7 +101,7 @@ TEST(CommandLineE2e, EachCommandLineHasItsStreamsExitCodeAndEffect) {
         EXPECT_EQ(result.stdout_bytes, usage_text());
         break;
       case Out::Version:
-        EXPECT_EQ(result.stdout_bytes, version_text(archive_support()));
+        EXPECT_EQ(result.stdout_bytes, version_text(archive_support(posix_system_calls())));
         // What the build reads archives with: libarchive, or that it goes without.
         EXPECT_NE(
             result.stdout_bytes.find(

@@ -38,7 +38,7 @@ void hook(SystemCalls& calls, std::string_view name) {
 }
 
 // A call added to the table and not hooked here would escape the tests that count.
-constexpr std::size_t kCalls = 73;
+constexpr std::size_t kCalls = 77;
 static_assert(sizeof(SystemCalls) == kCalls * sizeof(void (*)()));
 
 SystemCalls every_call_hooked() {
@@ -116,6 +116,10 @@ SystemCalls every_call_hooked() {
   hook<&SystemCalls::page_size>(c, "page_size");
   hook<&SystemCalls::signal_action>(c, "signal_action");
   hook<&SystemCalls::raise_signal>(c, "raise_signal");
+  hook<&SystemCalls::open_library>(c, "open_library");
+  hook<&SystemCalls::library_symbol>(c, "library_symbol");
+  hook<&SystemCalls::close_library>(c, "close_library");
+  hook<&SystemCalls::library_error>(c, "library_error");
   return c;
 }
 
