@@ -11,7 +11,9 @@ namespace kestrune {
 namespace {
 
 std::string variable_for(char letter) {
-  return std::string("KESTRUNE_DRIVE_") + letter;
+  std::string variable = "KESTRUNE_DRIVE_";
+  variable.push_back(letter);
+  return variable;
 }
 
 std::string real_folder(const HostCalls& calls, const std::string& folder) {
