@@ -273,12 +273,13 @@ void HostPlatform::let_folder_go() {
 
 // From now on the area's calls reach the folder's names through its descriptor, where
 // /proc gives the way to it: the folder held, even once another is put under its name.
+// The system-call table makes most such names relative to the descriptor itself; the
+// few calls that must see the descriptor's own link take the path, so /proc is to show
+// that link (lstat), as it does wherever it is mounted.
 void HostPlatform::reach_through(int fd, const std::string& folder) {
   const std::string through = descriptor_path(fd);
-  struct stat by_path {};
-  struct stat held {};
-  if (calls_.stat(through.c_str(), &by_path) == 0 && calls_.fstat(fd, &held) == 0 &&
-      same_file(by_path, held)) {
+  struct stat link {};
+  if (calls_.link_stat(through.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     held_path_ = {folder, through};
   }
 }
