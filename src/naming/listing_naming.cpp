@@ -81,11 +81,11 @@ ListingTransaction* ListingNaming::read_through(int fd) {
 // run waits for it to close the file; one that stays the whole wait makes the listing
 // count as changed. Where no lease can be had at all (another user's file, a file
 // system without leases), the file's times and size alone tell of a change.
-bool ListingNaming::take_lease(ListingTransaction& transaction, int fd) {
+bool ListingNaming::take_lease(ListingTransaction& transaction, int fd, long longest_wait) {
   for (long waited = 0;; waited += kWriterPause) {
     if (calls_.set_lease(fd, F_RDLCK) == 0) return true;
     if (errno != EAGAIN) return false;
-    if (waited >= kLongestWriterWait) {
+    if (waited >= longest_wait) {
       transaction.writer_stayed = true;
       return false;
     }
@@ -112,7 +112,7 @@ void ListingNaming::start_reading(ListingTransaction& transaction, int fd) {
   }
   transaction.lease_broken = false;
   transaction.writer_stayed = false;
-  transaction.leased = take_lease(transaction, fd);
+  transaction.leased = take_lease(transaction, fd, kLongestWriterWait);
   // The lease tells of every open to write from now on; without one, the watch does.
   transaction.watch = transaction.leased ? FileWatch{} : FileWatch(calls_, watches_, fd);
   auto file = state_of(calls_, fd);
@@ -290,7 +290,9 @@ class ListingNaming::Commit {
     const int reading = transaction_.reading;
     if (transaction_.leased && calls_.get_lease(reading) != F_RDLCK) {
       calls_.set_lease(reading, F_UNLCK);
-      transaction_.leased = naming_.take_lease(transaction_, reading);
+      // The writer whose open broke the lease is waited for as long as one that a
+      // watch sees is where no lease can be had: the lease's wait, then the watch's.
+      transaction_.leased = naming_.take_lease(transaction_, reading, 2 * kLongestWriterWait);
     }
     // Without a lease the watch alone tells of writers, and it tells of an open only
     // once the open is made: one that found the file by its name just before the names

@@ -117,7 +117,7 @@ class ListingNaming {
 
  private:
   class Commit;
-  bool take_lease(ListingTransaction& transaction, int fd);
+  bool take_lease(ListingTransaction& transaction, int fd, long longest_wait);
   void wait_for_writers(ListingTransaction& transaction);
   bool intact(ListingTransaction& transaction, bool view_cut);
   bool still_as_read(const ListingTransaction& transaction, bool bytes_only = false) const;

@@ -75,15 +75,11 @@ int place_flags(const Place& place) {
   return place.names_descriptor() ? AT_EMPTY_PATH : 0;
 }
 
+// The descriptor itself is opened again through its path: "." relative to it would be
+// looked up, which a folder that may be read but not searched refuses.
 int open_file(const char* path, int flags, mode_t mode) {
   const Place place = place_of(path);
   if (place.names_within()) return as_by_path(::openat(place.at, place.name, flags, mode), place);
-  // The descriptor's folder is the same reached as "." (O_DIRECTORY, O_TMPFILE), a file
-  // is not, and O_NOFOLLOW meets the link itself.
-  if (place.names_descriptor() && (flags & O_DIRECTORY) == O_DIRECTORY &&
-      (flags & O_NOFOLLOW) == 0) {
-    return as_by_path(::openat(place.at, ".", flags, mode), place);
-  }
   return ::open(path, flags, mode);
 }
 int reserve(int fd, off_t offset, off_t length) {
@@ -153,10 +149,14 @@ int link_stat(const char* path, struct stat* into) {
 int may_write(const char* path) {
   const Place place = place_of(path);
   if (place.names_within()) return as_by_path(::faccessat(place.at, place.name, W_OK, 0), place);
-  // The descriptor itself where the kernel takes an empty name (faccessat2).
+  // The descriptor itself where the kernel takes an empty name (faccessat2); where it
+  // refuses the call (an old kernel, or a container's filter that answers EPERM for a
+  // call it does not know), the path. An immutable file's EPERM comes again from that.
   if (place.names_descriptor()) {
     const int answer = ::faccessat(place.at, "", W_OK, AT_EMPTY_PATH);
-    if (answer == 0 || (errno != EINVAL && errno != ENOSYS)) return as_by_path(answer, place);
+    if (answer == 0 || (errno != EINVAL && errno != ENOSYS && errno != EPERM)) {
+      return as_by_path(answer, place);
+    }
   }
   return ::access(path, W_OK);
 }

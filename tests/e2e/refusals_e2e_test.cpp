@@ -114,6 +114,13 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
        "Permission denied in line 0 of module KESTRUNE at address 1F6B:00C0",
        "the user nobody running kestrune may not write to @ (owner root, mode 0755, "
        "drwxr-xr-x)"},
+      {"a folder its user may read and write but not search (no x)",
+       [](const fs::path& board, fs::path& area) {
+         test::give_to(board, kNobody);
+         return chmod(area.c_str(), 0666) == 0;
+       },
+       "Path/File access error in line 0 of module KESTRUNE at address 1F6B:00D0",
+       "opening c:\\area\\files.bak (host @/files.bak)"},
       {"a read-only backup",
        [](const fs::path& board, fs::path& area) {
          TempFolder::write_path(area / "files.bak", "OLD.ZIP  old\r\n");
@@ -189,7 +196,7 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
     std::string errors;
     {
       std::optional<LockHolder> lock;
-      if (std::string(row.report).ends_with("00D0")) {
+      if (std::string(row.phrase).find("holds a lock") != std::string::npos) {
         lock.emplace(area / "files.bbs");
         ASSERT_TRUE(lock->locked());
       }

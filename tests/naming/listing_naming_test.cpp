@@ -160,6 +160,53 @@ TEST(ListingNaming, TheNewListingTakesTheNameOnlyOverTheFileReadAndLosesNoLine) 
   }
 }
 
+// A writer that opens the file read by a second name (a hard link) as it takes the name
+// files.bak breaks the run's lease there, and holds the file open over a second before
+// it writes: it is waited for as long as one a watch sees where no lease can be had
+// (the lease's second, then the watch's), and its line follows the new listing.
+TEST(ListingNaming, AWriterThatBreaksTheLeaseAtTheNamingIsWaitedForAsAWatchWould) {
+  test::ScriptedBoard s;
+  s.board.write("files.bbs", kListing);
+  static std::string second;
+  second = (s.board.path() / "second").string();
+  ASSERT_EQ(link((s.board.path() / "files.bbs").c_str(), second.c_str()), 0);
+  ASSERT_TRUE(s.host.rename_file("C:\\FILES.BBS", "C:\\FILES.BAK").ok());
+  g_script.leases = true;
+  g_script.instant_pauses = true;
+  static bool writer_open = false;
+  static long held_for = 0;
+  writer_open = false;
+  held_for = 0;
+  const auto write_and_close = [] {
+    const int writer = open(second.c_str(), O_WRONLY | O_APPEND);
+    if (writer < 0 || write(writer, kUpload.data(), kUpload.size()) < 0) std::abort();
+    close(writer);
+    writer_open = false;
+    g_script.lease_errno = 0;
+  };
+  g_script.before_rename = [] {
+    // Once the file that came out of the exchange was checked, as it takes the name
+    // files.bak. The open breaks the lease (and waits on it: here it is refused at once); from
+    // then on the file is open to write, and the lease cannot be taken again.
+    if (open(second.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK) >= 0) std::abort();
+    writer_open = true;
+    g_script.lease_errno = EAGAIN;
+  };
+  g_script.at_every_pause = [write_and_close](long nanoseconds) {
+    if (!writer_open) return;
+    held_for += nanoseconds;
+    if (held_for >= 1'500'000'000L) write_and_close();
+  };
+  FileHandle reading = kNoHandle;
+  EXPECT_EQ(read_backup(s.host, reading), kListing);
+  const PlatformStatus closed = s.write_file("C:\\FILES.BBS", kSorted);
+  s.host.close(reading);
+  if (writer_open) write_and_close();  // a writer not waited for writes now
+  EXPECT_TRUE(closed.changed_meanwhile);
+  EXPECT_EQ(s.board.read("files.bbs"), kSorted + kUpload);
+  EXPECT_EQ(s.board.read("files.bak"), kListing + kUpload);
+}
+
 TEST(ListingNaming, AFullDiskForTheBackupsNameLeavesTheListingUnderItsName) {
   test::ScriptedBoard s;
   s.board.write("files.bbs", kListing);

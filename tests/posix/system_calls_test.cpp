@@ -4,13 +4,19 @@
 // that names the descriptor itself keeps what the proc file system gives for it.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -229,6 +235,40 @@ TEST(SystemCalls, ADescriptorNamedItselfIsWhatTheProcFileSystemMakesOfIt) {
   errno = 0;
   EXPECT_EQ(calls.stat(leading_zero.c_str(), &st), -1);
   EXPECT_EQ(errno, ENOENT);
+}
+
+// A container whose filter answers EPERM for a call it does not know (faccessat2, which
+// the folder's own descriptor is asked with) is asked again by the path.
+TEST(SystemCalls, AFolderIsAskedByItsPathWhereTheKernelRefusesTheDescriptorsCall) {
+#if defined(__NR_faccessat2) && defined(__x86_64__)
+  const TempFolder board;
+  board.make_folder("area");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_faccessat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      _exit(2);
+    }
+    const int folder = ::open((board.path() / "area").c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || syscall(__NR_faccessat2, folder, "", W_OK, AT_EMPTY_PATH) == 0) _exit(2);
+    _exit(posix_system_calls().may_write(descriptor_path(folder).c_str()) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no system-call filter to be had here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#else
+  GTEST_SKIP() << "written for x86-64 Linux";
+#endif
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ struct Script {
   std::function<void()> before_exchange;
   std::function<void()> after_exchange;
   std::function<void()> after_rename_over;
-  int lock_errno = 0;  // set_lock fails with this
-  int hold_errno = 0;  // lock_exclusive (flock) fails with this
+  std::function<void()> before_rename;  // before the next rename without replacing
+  int lock_errno = 0;                   // set_lock fails with this
+  int hold_errno = 0;                   // lock_exclusive (flock) fails with this
   // Where set, lock_exclusive of a descriptor fails with what this gives for its path
   // (0: it is made).
   std::function<int(const std::string& path)> hold_refused;
@@ -128,6 +129,7 @@ inline int open(const char* path, int flags, mode_t mode) {
 }
 inline int rename_noreplace(const char* from, const char* to) {
   g_script.log.push_back("rename");
+  if (const auto meanwhile = std::exchange(g_script.before_rename, {})) meanwhile();
   if (g_script.rename_errno != 0) return fail_with(g_script.rename_errno);
   return real().rename_noreplace(from, to);
 }
