@@ -75,11 +75,19 @@ std::string cause_words(const RunError& error, const AreaNames* area, const Refu
     case RefusalCause::None:
       break;
     case RefusalCause::FolderNotWritable:
-      return (facts.folder_access.empty()
-                  ? std::string("the user running kestrune may not write to the folder")
-                  : facts.folder_access) +
-             ": give that user write permission on the folder (chown it to the user, or "
-             "chmod g+w with the user in its group), or run kestrune as the folder's owner";
+    case RefusalCause::FolderNotSearchable: {
+      const bool search = error.cause == RefusalCause::FolderNotSearchable;
+      const std::string who = !facts.folder_access.empty()
+                                  ? facts.folder_access
+                                  : std::string("the user running kestrune may not ") +
+                                        (search ? "search" : "write to") + " the folder";
+      return who + (search ? ": the run reaches no name in a folder it may not search: give "
+                             "that user search permission on it (chmod u+x, or g+x with the "
+                             "user in its group)"
+                           : ": give that user write permission on the folder (chown it to "
+                             "the user, or chmod g+w with the user in its group), or run "
+                             "kestrune as the folder's owner");
+    }
     case RefusalCause::FileReadOnly: {
       const bool backup = at_address(error, at::DeleteBackup);
       std::string words = backup ? "files.bak is read-only (its owner-write bit is clear), and "

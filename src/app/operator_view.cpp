@@ -195,10 +195,12 @@ Diagnostic OperatorView::diagnostic(const RunError& error, const AreaNames* area
   if (area != nullptr && error.cause == RefusalCause::FileReadOnly) {
     facts.read_only = read_only_files(*area);
   }
-  if (error.cause == RefusalCause::FolderNotWritable) {
+  if (error.cause == RefusalCause::FolderNotWritable ||
+      error.cause == RefusalCause::FolderNotSearchable) {
     try {
       const std::string name = area != nullptr ? area->listing_path : std::string(kControlFilePath);
-      facts.folder_access = host_.folder_access(make_full_path(platform_, name).text);
+      facts.folder_access = host_.folder_access(make_full_path(platform_, name).text,
+                                                error.cause == RefusalCause::FolderNotSearchable);
     } catch (const RunError&) {
       // The name rule refuses it: the line says what it can without.
     }

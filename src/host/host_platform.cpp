@@ -55,7 +55,14 @@ PlatformResult<FileHandle> HostPlatform::open_for_reading(const HostName& where)
   if (where.type != EntryType::RegularFile) return {kNoHandle, failed(FailureKind::AccessDenied)};
   const std::string path = where.path();
   const int fd = calls_.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return {kNoHandle, errno_status()};
+  if (fd < 0) {
+    const int error = errno;
+    PlatformStatus refused = errno_status();
+    if (error == EACCES && folder_not_searchable(calls_, where.folder)) {
+      refused = refused.because(RefusalCause::FolderNotSearchable);
+    }
+    return {kNoHandle, refused};
+  }
   struct stat st {};
   if (calls_.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     calls_.close(fd);

@@ -91,7 +91,7 @@ class HostPlatform : public Platform, public HostView {
   std::optional<std::string> board_name_of_folder(std::string_view host_path) override {
     return drives_.board_name_of_folder(host_path);
   }
-  std::string folder_access(std::string_view full_name) override;
+  std::string folder_access(std::string_view full_name, bool search = false) override;
 
  private:
   struct OpenFile {

@@ -381,9 +381,9 @@ OwnerChange HostPlatform::owner_change(std::string_view full_name) {
   return {user_name(calls_, st.st_uid), user_name(calls_, user)};
 }
 
-std::string HostPlatform::folder_access(std::string_view full_name) {
+std::string HostPlatform::folder_access(std::string_view full_name, bool search) {
   const auto resolved = names_.resolve(full_name);
-  return resolved.ok() ? folder_access_words(calls_, resolved.value.folder) : std::string();
+  return resolved.ok() ? folder_access_words(calls_, resolved.value.folder, search) : std::string();
 }
 
 }  // namespace kestrune

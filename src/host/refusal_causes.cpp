@@ -53,12 +53,16 @@ PlatformStatus explain_refusal(const HostCalls& calls, PlatformStatus status,
   return status;
 }
 
-std::string folder_access_words(const HostCalls& calls, const std::string& folder) {
+std::string folder_access_words(const HostCalls& calls, const std::string& folder, bool search) {
   struct stat st {};
   if (calls.stat(folder.c_str(), &st) != 0) return {};
-  return "the user " + user_name(calls, calls.effective_user()) +
-         " running kestrune may not write to " + folder + " (owner " + user_name(calls, st.st_uid) +
+  return "the user " + user_name(calls, calls.effective_user()) + " running kestrune may not " +
+         (search ? "search " : "write to ") + folder + " (owner " + user_name(calls, st.st_uid) +
          ", mode " + mode_words(st.st_mode) + ")";
+}
+
+bool folder_not_searchable(const HostCalls& calls, const std::string& folder) {
+  return calls.access_as_user(folder.c_str(), X_OK) != 0 && errno == EACCES;
 }
 
 }  // namespace kestrune

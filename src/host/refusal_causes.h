@@ -16,9 +16,13 @@ namespace kestrune {
 PlatformStatus explain_refusal(const HostCalls& calls, PlatformStatus status,
                                const std::string& folder, const std::string& name = {});
 
-// "the user bbs may not write to /srv/bbs/games (owner root, mode drwxr-xr-x)"; empty
-// where the folder cannot be looked at or the user may write to it.
-std::string folder_access_words(const HostCalls& calls, const std::string& folder);
+// "the user bbs may not write to /srv/bbs/games (owner root, mode drwxr-xr-x)", or with
+// `search` "may not search"; empty where the folder cannot be looked at.
+std::string folder_access_words(const HostCalls& calls, const std::string& folder,
+                                bool search = false);
+// Whether the running user may not search the folder (no x for it): the cause of a
+// refusal to reach any name in it.
+bool folder_not_searchable(const HostCalls& calls, const std::string& folder);
 // A user's name, or its number where it has none ("uid 1234").
 std::string user_name(const HostCalls& calls, uid_t uid);
 

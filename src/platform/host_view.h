@@ -29,9 +29,12 @@ class HostView {
   /// The board's name ("c:\bbs\utils\") of a host folder on a mapped drive; an empty
   /// name for a folder that no drive holds; nothing when the path is no folder.
   virtual std::optional<std::string> board_name_of_folder(std::string_view host_path) = 0;
-  /// Who may write to the folder of a FullPath, for a refusal of that folder: the
-  /// running user, the folder's owner and mode. Empty where nothing can be told.
-  virtual std::string folder_access(std::string_view /*full_name*/) { return {}; }
+  /// Who may write to the folder of a FullPath (or, `search`, search it), for a refusal
+  /// of that folder: the running user, the folder's owner and mode. Empty where nothing
+  /// can be told.
+  virtual std::string folder_access(std::string_view /*full_name*/, bool /*search*/ = false) {
+    return {};
+  }
 };
 
 }  // namespace kestrune

@@ -43,14 +43,15 @@ enum class DeviceFault : std::uint8_t {
 // failure) may carry it too.
 enum class RefusalCause : std::uint8_t {
   None,
-  FolderNotWritable,  // the running user may not write to (or search) the folder
-  FileReadOnly,       // the file's owner-write bit is clear
-  ReadOnlyMount,      // the file system is mounted read-only
-  LockedElsewhere,    // another process holds a lock on the file
-  DiskFull,           // no free space, inode or quota left (ENOSPC, EDQUOT)
-  FileTooLarge,       // the process's file-size limit (EFBIG: ulimit -f)
-  BrokenLink,         // the name is a symbolic link that leads nowhere
-  FileUnchangeable,   // the file is immutable or append-only (chattr +i, +a)
+  FolderNotWritable,    // the running user may not write to (or search) the folder
+  FolderNotSearchable,  // the running user may not search the folder: no name in it is reached
+  FileReadOnly,         // the file's owner-write bit is clear
+  ReadOnlyMount,        // the file system is mounted read-only
+  LockedElsewhere,      // another process holds a lock on the file
+  DiskFull,             // no free space, inode or quota left (ENOSPC, EDQUOT)
+  FileTooLarge,         // the process's file-size limit (EFBIG: ulimit -f)
+  BrokenLink,           // the name is a symbolic link that leads nowhere
+  FileUnchangeable,     // the file is immutable or append-only (chattr +i, +a)
 };
 
 struct PlatformStatus {

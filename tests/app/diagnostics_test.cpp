@@ -123,6 +123,9 @@ TEST(Diagnostics, ACauseTheHostToldIsNamedAsWhatItIs) {
   const std::vector<Row> rows = {
       {{err::kPermissionDenied, at::RenameListing, RefusalCause::FolderNotWritable},
        facts.folder_access + ": give that user write permission on the folder"},
+      {{err::kPathFileAccessError, at::OpenBackup, RefusalCause::FolderNotSearchable},
+       facts.folder_access + ": the run reaches no name in a folder it may not search: give "
+                             "that user search permission on it (chmod u+x"},
       {{err::kPathFileAccessError, at::DeleteBackup, RefusalCause::FileReadOnly},
        "files.bak is read-only (its owner-write bit is clear), and a run never deletes a "
        "read-only backup: make it writable: chmod u+w /srv/bbs/area/files.bak "

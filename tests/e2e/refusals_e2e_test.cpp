@@ -120,7 +120,8 @@ TEST(Refusals, EachIsNamedAsWhatItIsAndTheAreaKeepsItsListing) {
          return chmod(area.c_str(), 0666) == 0;
        },
        "Path/File access error in line 0 of module KESTRUNE at address 1F6B:00D0",
-       "opening c:\\area\\files.bak (host @/files.bak)"},
+       "the user nobody running kestrune may not search @ (owner nobody, mode 0666, "
+       "drw-rw-rw-): the run reaches no name in a folder it may not search"},
       {"a read-only backup",
        [](const fs::path& board, fs::path& area) {
          TempFolder::write_path(area / "files.bak", "OLD.ZIP  old\r\n");
