@@ -129,28 +129,26 @@ class Pass {
 
 }  // namespace
 
-void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers, LargeMemory& memory,
-                      std::size_t moves_per_element) {
+std::span<RankedEntry> shell_sort_ranks(std::span<RankedEntry> entries,
+                                        std::span<RankedEntry> spare, WorkerPool& workers,
+                                        std::size_t moves_per_element) {
   const std::size_t n = entries.size();
-  if (n < 2) return;
   const std::size_t most_parts = workers.parts_for(n);
   // Two layouts in turn: each pass reads the chains of the gap before from one and
   // writes its own to the other. Before the first pass each element is a chain of
-  // its own, the layout of gap n.
-  LargeVector<RankedEntry> spare(n, LargeAllocator<RankedEntry>(memory));
-  RankedEntry* source = entries.data();
-  RankedEntry* target = spare.data();
+  // its own, the layout of gap n; the layout of gap 1 is the positions in order.
+  std::span<RankedEntry> source = entries;
+  std::span<RankedEntry> target = spare.first(n);
   for (std::size_t gap = n / 2, before = n; gap > 0; before = gap, gap /= 2) {
     // The chains of a pass are independent: neighbouring ones make a part.
-    const Pass pass(source, target, n, before, gap, moves_per_element);
+    const Pass pass(source.data(), target.data(), n, before, gap, moves_per_element);
     const std::size_t parts = std::min(most_parts, gap);
     workers.run(parts, [&](std::size_t part) {
       pass.sort_chains(gap * part / parts, gap * (part + 1) / parts);
     });
     std::swap(source, target);
   }
-  // The layout of gap 1 is the positions in order.
-  if (source != entries.data()) std::copy(source, source + n, entries.data());
+  return source;
 }
 
 }  // namespace kestrune

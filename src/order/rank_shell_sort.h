@@ -7,7 +7,6 @@
 #include <span>
 
 #include "order/worker_pool.h"
-#include "platform/large_memory.h"
 
 namespace kestrune {
 
@@ -25,8 +24,10 @@ inline std::uint32_t entry_of(RankedEntry e) {
   return static_cast<std::uint32_t>(e);
 }
 
-// Sorts the entries in place with exactly the result of the insertion sort of each
-// gap, the chains of each pass shared among the pool's threads.
+// Sorts the entries with exactly the result of the insertion sort of each gap, the
+// chains of each pass shared among the pool's threads; the passes go from one of
+// `entries` and `spare` (as long) to the other, and the one returned holds the
+// sorted entries.
 //
 // The pass of a gap sorts every chain of elements a gap apart, and insertion with
 // a strictly greater test sorts it stably: so a chain may be sorted any stable way
@@ -35,7 +36,8 @@ inline std::uint32_t entry_of(RankedEntry e) {
 // insertion-sorted, and finished by the library's stable sort where insertion
 // takes more than `moves_per_element` moves per element of the chain (the tests
 // set 0 to have the stable sort finish every chain that is not in order).
-void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers,
-                      LargeMemory& memory = heap_memory(), std::size_t moves_per_element = 8);
+std::span<RankedEntry> shell_sort_ranks(std::span<RankedEntry> entries,
+                                        std::span<RankedEntry> spare, WorkerPool& workers,
+                                        std::size_t moves_per_element = 8);
 
 }  // namespace kestrune

@@ -51,9 +51,9 @@ std::vector<std::uint32_t> sorted_order(const std::vector<std::uint32_t>& ranks,
   std::vector<RankedEntry> entries;
   for (std::size_t i = 0; i < ranks.size(); ++i)
     entries.push_back(ranked(ranks[i], static_cast<std::uint32_t>(i)));
-  shell_sort_ranks(entries, workers, heap_memory(), moves_per_element);
+  std::vector<RankedEntry> spare(entries.size());
   std::vector<std::uint32_t> order;
-  for (const RankedEntry e : entries)
+  for (const RankedEntry e : shell_sort_ranks(entries, spare, workers, moves_per_element))
     order.push_back(entry_of(e));
   return order;
 }
