@@ -1,7 +1,11 @@
 #include "order/rank_shell_sort.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace kestrune {
 
@@ -66,11 +70,39 @@ bool insert_within(RankedEntry* chain, std::size_t length, std::size_t budget) {
   return true;
 }
 
+// A stable sort of one chain by rank, by way of `scratch` as long: the elements
+// dealt by one digit of their ranks at a time, the lowest first, each deal keeping
+// the order of the one before (a radix sort), as many digits as the largest rank
+// has.
+void radix_sort(RankedEntry* chain, std::size_t length, RankedEntry* scratch) {
+  constexpr unsigned kDigitBits = 11;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  RankedEntry rank_bits = 0;  // in the high half
+  for (std::size_t i = 0; i < length; ++i)
+    rank_bits |= chain[i];
+  std::array<std::uint32_t, kDigits> next;
+  RankedEntry* from = chain;
+  RankedEntry* to = scratch;
+  for (unsigned shift = 32; shift < 64 && (rank_bits >> shift) != 0; shift += kDigitBits) {
+    const auto digit = [shift](RankedEntry e) { return (e >> shift) & (kDigits - 1); };
+    next.fill(0);
+    for (std::size_t i = 0; i < length; ++i)
+      ++next[digit(from[i])];
+    std::uint32_t place = 0;
+    for (std::uint32_t& count : next)
+      place += std::exchange(count, place);
+    for (std::size_t i = 0; i < length; ++i)
+      to[next[digit(from[i])]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != chain) std::copy(from, from + length, chain);
+}
+
 // One pass: the chains of a gap from those of the gap before, read from `source`
 // and written to `target`.
 class Pass {
  public:
-  Pass(const RankedEntry* source, RankedEntry* target, std::size_t n, std::size_t gap_before,
+  Pass(RankedEntry* source, RankedEntry* target, std::size_t n, std::size_t gap_before,
        std::size_t gap, std::size_t moves_per_element)
       : source_(source),
         target_(target),
@@ -78,15 +110,42 @@ class Pass {
         to_(n, gap),
         moves_per_element_(moves_per_element) {}
 
-  std::size_t chains() const { return to_.chains(); }
+  // Sorts chains [first, last). A chain that insertion does not finish within its
+  // budget is sorted by rank, at once where it fits in this thread's scratch;
+  // a longer one is left in `unfinished`, for finish() once all chains are gathered.
+  // The chains of a part are alike: once insertion gives up on one, the rest go
+  // straight to the radix sort.
+  void sort_chains(std::size_t first, std::size_t last,
+                   std::vector<std::size_t>& unfinished) const {
+    if (from_.chains() == 2 * to_.chains()) {
+      for (std::size_t c = first; c < last; ++c)
+        merge(c);
+      return;
+    }
+    std::array<RankedEntry, kScratch> scratch;
+    bool insertion_gave_up = false;
+    for (std::size_t c = first; c < last; ++c) {
+      RankedEntry* chain = gather(c);
+      const std::size_t length = to_.length(c);
+      if (!insertion_gave_up && insert_within(chain, length, moves_per_element_ * length)) continue;
+      insertion_gave_up = true;
+      if (length <= kScratch) {
+        radix_sort(chain, length, scratch.data());
+      } else {
+        unfinished.push_back(c);
+      }
+    }
+  }
 
-  void sort_chains(std::size_t first, std::size_t last) const {
-    const bool merges = from_.chains() == 2 * to_.chains();
-    for (std::size_t c = first; c < last; ++c)
-      merges ? merge(c) : sort(c);
+  // Sorts chain c by rank, with the memory of the layout read as its scratch: only
+  // after every chain of the pass is gathered.
+  void finish(std::size_t c) const {
+    radix_sort(target_ + to_.start(c), to_.length(c), source_ + to_.start(c));
   }
 
  private:
+  static constexpr std::size_t kScratch = 4096;
+
   // Chain c from the chains c and c + gap of the gap twice as large.
   void merge(std::size_t c) const {
     const std::size_t odd = c + to_.chains();
@@ -95,8 +154,8 @@ class Pass {
   }
 
   // Chain c gathered from wherever the positions c, c + gap ... lie in the chains
-  // of the gap before, then sorted.
-  void sort(std::size_t c) const {
+  // of the gap before; returns where it starts.
+  RankedEntry* gather(std::size_t c) const {
     const std::size_t from_gap = from_.chains();
     const std::size_t gap = to_.chains();
     RankedEntry* chain = target_ + to_.start(c);
@@ -114,13 +173,10 @@ class Pass {
         ++from_place;
       }
     }
-    if (!insert_within(chain, length, moves_per_element_ * length)) {
-      std::stable_sort(chain, chain + length,
-                       [](RankedEntry x, RankedEntry y) { return rank_of(x) < rank_of(y); });
-    }
+    return chain;
   }
 
-  const RankedEntry* source_;
+  RankedEntry* source_;
   RankedEntry* target_;
   ChainLayout from_;
   ChainLayout to_;
@@ -139,12 +195,25 @@ std::span<RankedEntry> shell_sort_ranks(std::span<RankedEntry> entries,
   // its own, the layout of gap n; the layout of gap 1 is the positions in order.
   std::span<RankedEntry> source = entries;
   std::span<RankedEntry> target = spare.first(n);
+  std::vector<std::vector<std::size_t>> unfinished(most_parts);
+  std::vector<std::size_t> to_finish;
   for (std::size_t gap = n / 2, before = n; gap > 0; before = gap, gap /= 2) {
     // The chains of a pass are independent: neighbouring ones make a part.
     const Pass pass(source.data(), target.data(), n, before, gap, moves_per_element);
     const std::size_t parts = std::min(most_parts, gap);
     workers.run(parts, [&](std::size_t part) {
-      pass.sort_chains(gap * part / parts, gap * (part + 1) / parts);
+      pass.sort_chains(gap * part / parts, gap * (part + 1) / parts, unfinished[part]);
+    });
+    to_finish.clear();
+    for (auto& chains : unfinished) {
+      to_finish.insert(to_finish.end(), chains.begin(), chains.end());
+      chains.clear();
+    }
+    const std::size_t finishing = std::min(most_parts, to_finish.size());
+    workers.run(finishing, [&](std::size_t part) {
+      for (std::size_t k = to_finish.size() * part / finishing;
+           k < to_finish.size() * (part + 1) / finishing; ++k)
+        pass.finish(to_finish[k]);
     });
     std::swap(source, target);
   }

@@ -33,11 +33,11 @@ inline std::uint32_t entry_of(RankedEntry e) {
 // a strictly greater test sorts it stably: so a chain may be sorted any stable way
 // with the same result. Where the gap before was exactly twice this one, a chain is
 // two sorted chains interleaved, and they are merged; otherwise the chain is
-// insertion-sorted, and finished by the library's stable sort where insertion
+// insertion-sorted, and sorted by a radix sort of its ranks instead where insertion
 // takes more than `moves_per_element` moves per element of the chain (the tests
-// set 0 to have the stable sort finish every chain that is not in order).
+// set 0 to have the radix sort finish every chain that is not in order).
 std::span<RankedEntry> shell_sort_ranks(std::span<RankedEntry> entries,
                                         std::span<RankedEntry> spare, WorkerPool& workers,
-                                        std::size_t moves_per_element = 8);
+                                        std::size_t moves_per_element = 4);
 
 }  // namespace kestrune
