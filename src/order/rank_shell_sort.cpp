@@ -33,26 +33,59 @@ class ChainLayout {
 // element j of `odd` at place 2j + 1, and of two equal ranks the one that stands
 // first comes first, as a stable sort has it. Rank and place make one number, so
 // that no two compare equal.
-void merge_interleaved(std::span<const RankedEntry> even, std::span<const RankedEntry> odd,
-                       RankedEntry* out) {
-  constexpr RankedEntry kRank = ~RankedEntry{0xFFFFFFFF};
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < even.size() && j < odd.size()) {
-    // Without a branch: which chain gives the next element is as good as random.
-    const RankedEntry e = even[i];
-    const RankedEntry o = odd[j];
-    const RankedEntry take_odd = ((o & kRank) | (2 * j + 1)) < ((e & kRank) | (2 * i)) ? 1 : 0;
-    *out++ = e ^ ((e ^ o) & (0 - take_odd));
-    j += take_odd;
-    i += 1 - take_odd;
+class InterleavedChains {
+ public:
+  InterleavedChains(std::span<const RankedEntry> even, std::span<const RankedEntry> odd)
+      : even_(even), odd_(odd) {}
+
+  std::size_t size() const { return even_.size() + odd_.size(); }
+
+  // How many of the first k elements of the merged chain come from `even`: the
+  // point where the merge stands after k elements, found by halving.
+  std::size_t even_in_first(std::size_t k) const {
+    std::size_t low = k > odd_.size() ? k - odd_.size() : 0;
+    std::size_t high = std::min(k, even_.size());
+    while (low < high) {
+      const std::size_t i = low + (high - low) / 2;
+      if (even_key(i) < odd_key(k - i - 1)) {
+        low = i + 1;
+      } else {
+        high = i;
+      }
+    }
+    return low;
   }
-  // A loop rather than a copy: on short chains a call costs more than the rest.
-  for (; i < even.size(); ++i)
-    *out++ = even[i];
-  for (; j < odd.size(); ++j)
-    *out++ = odd[j];
-}
+
+  // Elements k to `last` of the merged chain, written to `out`.
+  void merge(std::size_t k, std::size_t last, RankedEntry* out) const {
+    std::size_t i = even_in_first(k);
+    std::size_t j = k - i;
+    const std::size_t even_end = even_in_first(last);
+    const std::size_t odd_end = last - even_end;
+    while (i < even_end && j < odd_end) {
+      // Without a branch: which chain gives the next element is as good as random.
+      const RankedEntry take_odd = odd_key(j) < even_key(i) ? 1 : 0;
+      const RankedEntry e = even_[i];
+      *out++ = e ^ ((e ^ odd_[j]) & (0 - take_odd));
+      j += take_odd;
+      i += 1 - take_odd;
+    }
+    // A loop rather than a copy: on short chains a call costs more than the rest.
+    for (; i < even_end; ++i)
+      *out++ = even_[i];
+    for (; j < odd_end; ++j)
+      *out++ = odd_[j];
+  }
+
+ private:
+  static constexpr RankedEntry kRank = ~RankedEntry{0xFFFFFFFF};
+
+  RankedEntry even_key(std::size_t i) const { return (even_[i] & kRank) | (2 * i); }
+  RankedEntry odd_key(std::size_t j) const { return (odd_[j] & kRank) | (2 * j + 1); }
+
+  std::span<const RankedEntry> even_;
+  std::span<const RankedEntry> odd_;
+};
 
 // Insertion sort of one chain, stopped once its moves pass `budget`; false then.
 // What it leaves is the chain's start stably sorted and the rest as it was.
@@ -110,6 +143,16 @@ class Pass {
         to_(n, gap),
         moves_per_element_(moves_per_element) {}
 
+  bool merges() const { return from_.chains() == 2 * to_.chains(); }
+
+  // Piece `piece` of `pieces` of chain c's merge, for passes of fewer chains than
+  // the threads' parts.
+  void merge_piece(std::size_t c, std::size_t piece, std::size_t pieces) const {
+    const InterleavedChains chains = interleaved(c);
+    const std::size_t first = chains.size() * piece / pieces;
+    chains.merge(first, chains.size() * (piece + 1) / pieces, target_ + to_.start(c) + first);
+  }
+
   // Sorts chains [first, last). A chain that insertion does not finish within its
   // budget is sorted by rank, at once where it fits in this thread's scratch;
   // a longer one is left in `unfinished`, for finish() once all chains are gathered.
@@ -117,9 +160,11 @@ class Pass {
   // straight to the radix sort.
   void sort_chains(std::size_t first, std::size_t last,
                    std::vector<std::size_t>& unfinished) const {
-    if (from_.chains() == 2 * to_.chains()) {
-      for (std::size_t c = first; c < last; ++c)
-        merge(c);
+    if (merges()) {
+      for (std::size_t c = first; c < last; ++c) {
+        const InterleavedChains chains = interleaved(c);
+        chains.merge(0, chains.size(), target_ + to_.start(c));
+      }
       return;
     }
     std::array<RankedEntry, kScratch> scratch;
@@ -146,11 +191,11 @@ class Pass {
  private:
   static constexpr std::size_t kScratch = 4096;
 
-  // Chain c from the chains c and c + gap of the gap twice as large.
-  void merge(std::size_t c) const {
+  // Chain c as the chains c and c + gap of the gap twice as large.
+  InterleavedChains interleaved(std::size_t c) const {
     const std::size_t odd = c + to_.chains();
-    merge_interleaved({source_ + from_.start(c), from_.length(c)},
-                      {source_ + from_.start(odd), from_.length(odd)}, target_ + to_.start(c));
+    return {{source_ + from_.start(c), from_.length(c)},
+            {source_ + from_.start(odd), from_.length(odd)}};
   }
 
   // Chain c gathered from wherever the positions c, c + gap ... lie in the chains
@@ -200,10 +245,18 @@ std::span<RankedEntry> shell_sort_ranks(std::span<RankedEntry> entries,
   for (std::size_t gap = n / 2, before = n; gap > 0; before = gap, gap /= 2) {
     // The chains of a pass are independent: neighbouring ones make a part.
     const Pass pass(source.data(), target.data(), n, before, gap, moves_per_element);
-    const std::size_t parts = std::min(most_parts, gap);
-    workers.run(parts, [&](std::size_t part) {
-      pass.sort_chains(gap * part / parts, gap * (part + 1) / parts, unfinished[part]);
-    });
+    if (pass.merges() && gap < most_parts) {
+      // Too few chains to share: each chain's merge in pieces.
+      const std::size_t pieces = (most_parts + gap - 1) / gap;
+      workers.run(gap * pieces, [&](std::size_t part) {
+        pass.merge_piece(part / pieces, part % pieces, pieces);
+      });
+    } else {
+      const std::size_t parts = std::min(most_parts, gap);
+      workers.run(parts, [&](std::size_t part) {
+        pass.sort_chains(gap * part / parts, gap * (part + 1) / parts, unfinished[part]);
+      });
+    }
     to_finish.clear();
     for (auto& chains : unfinished) {
       to_finish.insert(to_finish.end(), chains.begin(), chains.end());
