@@ -29,18 +29,20 @@ class ChainLayout {
   std::size_t longer_;
 };
 
-// Two sorted chains interleaved, sorted: element i of `even` stands at place 2i,
-// element j of `odd` at place 2j + 1, and of two equal ranks the one that stands
-// first comes first, as a stable sort has it. Rank and place make one number, so
-// that no two compare equal.
-class InterleavedChains {
+// Two sorted runs of one chain, merged as a stable sort has them: of two equal
+// ranks the one that stands first in the chain comes first. Interleaved, element i
+// of `even` stands at place 2i and element j of `odd` at place 2j + 1; otherwise
+// `even` stands before `odd`. Rank and place make one number, so that no element
+// of one run compares equal to one of the other.
+template <bool kInterleaved>
+class SortedRuns {
  public:
-  InterleavedChains(std::span<const RankedEntry> even, std::span<const RankedEntry> odd)
+  SortedRuns(std::span<const RankedEntry> even, std::span<const RankedEntry> odd)
       : even_(even), odd_(odd) {}
 
   std::size_t size() const { return even_.size() + odd_.size(); }
 
-  // How many of the first k elements of the merged chain come from `even`: the
+  // How many of the first k elements of the merged runs come from `even`: the
   // point where the merge stands after k elements, found by halving.
   std::size_t even_in_first(std::size_t k) const {
     std::size_t low = k > odd_.size() ? k - odd_.size() : 0;
@@ -56,7 +58,7 @@ class InterleavedChains {
     return low;
   }
 
-  // Elements k to `last` of the merged chain, written to `out`.
+  // Elements k to `last` of the merged runs, written to `out`.
   void merge(std::size_t k, std::size_t last, RankedEntry* out) const {
     std::size_t i = even_in_first(k);
     std::size_t j = k - i;
@@ -80,8 +82,12 @@ class InterleavedChains {
  private:
   static constexpr RankedEntry kRank = ~RankedEntry{0xFFFFFFFF};
 
-  RankedEntry even_key(std::size_t i) const { return (even_[i] & kRank) | (2 * i); }
-  RankedEntry odd_key(std::size_t j) const { return (odd_[j] & kRank) | (2 * j + 1); }
+  RankedEntry even_key(std::size_t i) const {
+    return (even_[i] & kRank) | (kInterleaved ? 2 * i : 0);
+  }
+  RankedEntry odd_key(std::size_t j) const {
+    return (odd_[j] & kRank) | (kInterleaved ? 2 * j + 1 : 1);
+  }
 
   std::span<const RankedEntry> even_;
   std::span<const RankedEntry> odd_;
@@ -148,9 +154,37 @@ class Pass {
   // Piece `piece` of `pieces` of chain c's merge, for passes of fewer chains than
   // the threads' parts.
   void merge_piece(std::size_t c, std::size_t piece, std::size_t pieces) const {
-    const InterleavedChains chains = interleaved(c);
+    const SortedRuns<true> chains = interleaved(c);
     const std::size_t first = chains.size() * piece / pieces;
     chains.merge(first, chains.size() * (piece + 1) / pieces, target_ + to_.start(c) + first);
+  }
+
+  // For a pass of fewer chains than threads, each chain in `pieces` stretches of
+  // places: gathered, then sorted apart, then merged pairwise, runs of `width`
+  // pieces into runs of twice as many, from one layout to the other.
+  void gather_piece(std::size_t c, std::size_t piece, std::size_t pieces) const {
+    gather(c, place_of(c, piece, pieces), place_of(c, piece + 1, pieces));
+  }
+  // With the layout read as scratch: only after every piece is gathered.
+  void sort_piece(std::size_t c, std::size_t piece, std::size_t pieces) const {
+    const std::size_t first = place_of(c, piece, pieces);
+    const std::size_t length = place_of(c, piece + 1, pieces) - first;
+    RankedEntry* stretch = target_ + to_.start(c) + first;
+    if (!insert_within(stretch, length, moves_per_element_ * length)) {
+      radix_sort(stretch, length, source_ + to_.start(c) + first);
+    }
+  }
+  // Share `share` of `shares` of the merge of runs `pair` * 2 and `pair` * 2 + 1.
+  void merge_runs(bool into_source, std::size_t c, std::size_t pair, std::size_t width,
+                  std::size_t pieces, std::size_t share, std::size_t shares) const {
+    const RankedEntry* from = (into_source ? target_ : source_) + to_.start(c);
+    RankedEntry* to = (into_source ? source_ : target_) + to_.start(c);
+    const std::size_t first = place_of(c, 2 * pair * width, pieces);
+    const std::size_t middle = place_of(c, (2 * pair + 1) * width, pieces);
+    const std::size_t last = place_of(c, (2 * pair + 2) * width, pieces);
+    const SortedRuns<false> runs({from + first, middle - first}, {from + middle, last - middle});
+    const std::size_t k = runs.size() * share / shares;
+    runs.merge(k, runs.size() * (share + 1) / shares, to + first + k);
   }
 
   // Sorts chains [first, last). A chain that insertion does not finish within its
@@ -162,7 +196,7 @@ class Pass {
                    std::vector<std::size_t>& unfinished) const {
     if (merges()) {
       for (std::size_t c = first; c < last; ++c) {
-        const InterleavedChains chains = interleaved(c);
+        const SortedRuns<true> chains = interleaved(c);
         chains.merge(0, chains.size(), target_ + to_.start(c));
       }
       return;
@@ -170,8 +204,9 @@ class Pass {
     std::array<RankedEntry, kScratch> scratch;
     bool insertion_gave_up = false;
     for (std::size_t c = first; c < last; ++c) {
-      RankedEntry* chain = gather(c);
       const std::size_t length = to_.length(c);
+      gather(c, 0, length);
+      RankedEntry* chain = target_ + to_.start(c);
       if (!insertion_gave_up && insert_within(chain, length, moves_per_element_ * length)) continue;
       insertion_gave_up = true;
       if (length <= kScratch) {
@@ -192,24 +227,27 @@ class Pass {
   static constexpr std::size_t kScratch = 4096;
 
   // Chain c as the chains c and c + gap of the gap twice as large.
-  InterleavedChains interleaved(std::size_t c) const {
+  SortedRuns<true> interleaved(std::size_t c) const {
     const std::size_t odd = c + to_.chains();
     return {{source_ + from_.start(c), from_.length(c)},
             {source_ + from_.start(odd), from_.length(odd)}};
   }
 
-  // Chain c gathered from wherever the positions c, c + gap ... lie in the chains
-  // of the gap before; returns where it starts.
-  RankedEntry* gather(std::size_t c) const {
+  std::size_t place_of(std::size_t c, std::size_t piece, std::size_t pieces) const {
+    return to_.length(c) * piece / pieces;
+  }
+
+  // Places [first, last) of chain c gathered from wherever the positions c +
+  // first * gap ... lie in the chains of the gap before.
+  void gather(std::size_t c, std::size_t first, std::size_t last) const {
     const std::size_t from_gap = from_.chains();
     const std::size_t gap = to_.chains();
     RankedEntry* chain = target_ + to_.start(c);
-    const std::size_t length = to_.length(c);
     // Position p lies in chain p % from_gap at place p / from_gap: both followed
     // step by step, without a division.
-    std::size_t from_chain = c % from_gap;
-    std::size_t from_place = c / from_gap;
-    for (std::size_t k = 0; k < length; ++k) {
+    std::size_t from_chain = (c + first * gap) % from_gap;
+    std::size_t from_place = (c + first * gap) / from_gap;
+    for (std::size_t k = first; k < last; ++k) {
       chain[k] = source_[from_.start(from_chain) + from_place];
       from_chain += gap % from_gap;
       from_place += gap / from_gap;
@@ -218,7 +256,6 @@ class Pass {
         ++from_place;
       }
     }
-    return chain;
   }
 
   RankedEntry* source_;
@@ -245,12 +282,34 @@ std::span<RankedEntry> shell_sort_ranks(std::span<RankedEntry> entries,
   for (std::size_t gap = n / 2, before = n; gap > 0; before = gap, gap /= 2) {
     // The chains of a pass are independent: neighbouring ones make a part.
     const Pass pass(source.data(), target.data(), n, before, gap, moves_per_element);
+    bool sorted_in_target = true;
     if (pass.merges() && gap < most_parts) {
       // Too few chains to share: each chain's merge in pieces.
       const std::size_t pieces = (most_parts + gap - 1) / gap;
       workers.run(gap * pieces, [&](std::size_t part) {
         pass.merge_piece(part / pieces, part % pieces, pieces);
       });
+    } else if (!pass.merges() && 8 * gap < most_parts) {
+      // Chains for fewer than half the threads: each chain sorted in pieces, then
+      // merged (for more chains the merges cost more than the threads left idle).
+      std::size_t pieces = 1;
+      while (4 * gap * pieces < most_parts)
+        pieces *= 2;
+      const auto each_piece = [&](auto step) {
+        workers.run(gap * pieces, [&](std::size_t part) { step(part / pieces, part % pieces); });
+      };
+      each_piece([&](std::size_t c, std::size_t piece) { pass.gather_piece(c, piece, pieces); });
+      each_piece([&](std::size_t c, std::size_t piece) { pass.sort_piece(c, piece, pieces); });
+      for (std::size_t width = 1; width < pieces; width *= 2) {
+        const std::size_t pairs = pieces / (2 * width);
+        const std::size_t shares = (most_parts + gap * pairs - 1) / (gap * pairs);
+        workers.run(gap * pairs * shares, [&](std::size_t part) {
+          const std::size_t merge = part / shares;
+          pass.merge_runs(sorted_in_target, merge / pairs, merge % pairs, width, pieces,
+                          part % shares, shares);
+        });
+        sorted_in_target = !sorted_in_target;
+      }
     } else {
       const std::size_t parts = std::min(most_parts, gap);
       workers.run(parts, [&](std::size_t part) {
@@ -268,7 +327,7 @@ std::span<RankedEntry> shell_sort_ranks(std::span<RankedEntry> entries,
            k < to_finish.size() * (part + 1) / finishing; ++k)
         pass.finish(to_finish[k]);
     });
-    std::swap(source, target);
+    if (sorted_in_target) std::swap(source, target);
   }
   return source;
 }
