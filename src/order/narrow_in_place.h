@@ -29,13 +29,16 @@ void narrow_in_place(const void* from, void* to, std::size_t n, WorkerPool& work
       std::memcpy(target + i * sizeof(To), &made, sizeof(To));
     }
   };
-  constexpr std::size_t kFirstOnThisThread = 16384;
+  // A copy is quick: a part of fewer elements costs the threads more than it gains.
+  constexpr std::size_t kFirstOnThisThread = 65536;
+  constexpr std::size_t kLeastInAPart = 16384;
   std::size_t done = std::min(n, kFirstOnThisThread);
   make_range(0, done);
   while (done < n) {
     const std::size_t first = done;
     const std::size_t last = std::min(n, 2 * done);
-    const std::size_t parts = workers.parts_for(last - first);
+    const std::size_t parts = std::max<std::size_t>(
+        1, std::min(workers.parts_for(last - first), (last - first) / kLeastInAPart));
     workers.run(parts, [&](std::size_t part) {
       const std::size_t length = last - first;
       make_range(first + length * part / parts, first + length * (part + 1) / parts);

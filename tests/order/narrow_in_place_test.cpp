@@ -52,10 +52,10 @@ TEST(NarrowInPlace, EveryElementIsMadeFromItsOwn) {
       {"none", 0, 0, 1},
       {"one", 1, 0, 1},
       {"a few, on this thread alone", 1000, 0, 3},
-      {"just past the first ones", 16385, 0, 3},
-      {"several stretches, shared among three threads", 100000, 0, 3},
+      {"just past the first ones", 65537, 0, 3},
+      {"several stretches, shared among three threads", 300000, 0, 3},
       {"several stretches, shared among eight threads", 262144 + 7, 0, 8},
-      {"the narrower table starting before the wider one", 70000, 5, 8},
+      {"the narrower table starting before the wider one", 140000, 5, 8},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
