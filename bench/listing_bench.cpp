@@ -217,7 +217,7 @@ BENCHMARK(BM_ShellSortRanks)
 
 // The input that makes insertion quadratic at the last gap: n = 3 * 2^k entries, the
 // largest ranks where i % 3 is 0 and the smallest where it is 2, so that every pass
-// before the last keeps them apart. With the stable sort finishing a chain after 8
+// before the last keeps them apart. With the radix sort finishing a chain after 8
 // moves an element, and with insertion alone (no limit).
 void BM_ShellSortHostile(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
@@ -237,7 +237,7 @@ void BM_ShellSortHostile(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(shell_sort_ranks(entries, spare, workers, moves).data());
   }
-  state.SetLabel(state.range(1) == 0 ? "insertion alone" : "stable sort after 8 moves an element");
+  state.SetLabel(state.range(1) == 0 ? "insertion alone" : "radix sort after 8 moves an element");
 }
 BENCHMARK(BM_ShellSortHostile)->ArgsProduct({{98304}, {8, 0}})->Unit(benchmark::kMillisecond);
 
