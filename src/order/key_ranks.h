@@ -5,7 +5,7 @@
 #include <span>
 
 #include "order/entry_table.h"
-#include "order/rank_shell_sort.h"
+#include "order/ranked_entry.h"
 #include "order/worker_pool.h"
 
 namespace kestrune {

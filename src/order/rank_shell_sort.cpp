@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
+
+#include "order/chain_sorts.h"
+#include "order/sorted_runs.h"
 
 namespace kestrune {
 
@@ -28,114 +30,6 @@ class ChainLayout {
   std::size_t shortest_;
   std::size_t longer_;
 };
-
-// Two sorted runs of one chain, merged as a stable sort has them: of two equal
-// ranks the one that stands first in the chain comes first. Interleaved, element i
-// of `even` stands at place 2i and element j of `odd` at place 2j + 1; otherwise
-// `even` stands before `odd`. Rank and place make one number, so that no element
-// of one run compares equal to one of the other.
-template <bool kInterleaved>
-class SortedRuns {
- public:
-  SortedRuns(std::span<const RankedEntry> even, std::span<const RankedEntry> odd)
-      : even_(even), odd_(odd) {}
-
-  std::size_t size() const { return even_.size() + odd_.size(); }
-
-  // How many of the first k elements of the merged runs come from `even`: the
-  // point where the merge stands after k elements, found by halving.
-  std::size_t even_in_first(std::size_t k) const {
-    std::size_t low = k > odd_.size() ? k - odd_.size() : 0;
-    std::size_t high = std::min(k, even_.size());
-    while (low < high) {
-      const std::size_t i = low + (high - low) / 2;
-      if (even_key(i) < odd_key(k - i - 1)) {
-        low = i + 1;
-      } else {
-        high = i;
-      }
-    }
-    return low;
-  }
-
-  // Elements k to `last` of the merged runs, written to `out`.
-  void merge(std::size_t k, std::size_t last, RankedEntry* out) const {
-    std::size_t i = even_in_first(k);
-    std::size_t j = k - i;
-    const std::size_t even_end = even_in_first(last);
-    const std::size_t odd_end = last - even_end;
-    while (i < even_end && j < odd_end) {
-      // Without a branch: which chain gives the next element is as good as random.
-      const RankedEntry take_odd = odd_key(j) < even_key(i) ? 1 : 0;
-      const RankedEntry e = even_[i];
-      *out++ = e ^ ((e ^ odd_[j]) & (0 - take_odd));
-      j += take_odd;
-      i += 1 - take_odd;
-    }
-    // A loop rather than a copy: on short chains a call costs more than the rest.
-    for (; i < even_end; ++i)
-      *out++ = even_[i];
-    for (; j < odd_end; ++j)
-      *out++ = odd_[j];
-  }
-
- private:
-  static constexpr RankedEntry kRank = ~RankedEntry{0xFFFFFFFF};
-
-  RankedEntry even_key(std::size_t i) const {
-    return (even_[i] & kRank) | (kInterleaved ? 2 * i : 0);
-  }
-  RankedEntry odd_key(std::size_t j) const {
-    return (odd_[j] & kRank) | (kInterleaved ? 2 * j + 1 : 1);
-  }
-
-  std::span<const RankedEntry> even_;
-  std::span<const RankedEntry> odd_;
-};
-
-// Insertion sort of one chain, stopped once its moves pass `budget`; false then.
-// What it leaves is the chain's start stably sorted and the rest as it was.
-bool insert_within(RankedEntry* chain, std::size_t length, std::size_t budget) {
-  std::size_t moves = 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const RankedEntry x = chain[k];
-    std::size_t j = k;
-    for (; j > 0 && rank_of(chain[j - 1]) > rank_of(x); --j)
-      chain[j] = chain[j - 1];
-    chain[j] = x;
-    moves += k - j;
-    if (moves > budget) return false;
-  }
-  return true;
-}
-
-// A stable sort of one chain by rank, by way of `scratch` as long: the elements
-// dealt by one digit of their ranks at a time, the lowest first, each deal keeping
-// the order of the one before (a radix sort), as many digits as the largest rank
-// has.
-void radix_sort(RankedEntry* chain, std::size_t length, RankedEntry* scratch) {
-  constexpr unsigned kDigitBits = 11;
-  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
-  RankedEntry rank_bits = 0;  // in the high half
-  for (std::size_t i = 0; i < length; ++i)
-    rank_bits |= chain[i];
-  std::array<std::uint32_t, kDigits> next;
-  RankedEntry* from = chain;
-  RankedEntry* to = scratch;
-  for (unsigned shift = 32; shift < 64 && (rank_bits >> shift) != 0; shift += kDigitBits) {
-    const auto digit = [shift](RankedEntry e) { return (e >> shift) & (kDigits - 1); };
-    next.fill(0);
-    for (std::size_t i = 0; i < length; ++i)
-      ++next[digit(from[i])];
-    std::uint32_t place = 0;
-    for (std::uint32_t& count : next)
-      place += std::exchange(count, place);
-    for (std::size_t i = 0; i < length; ++i)
-      to[next[digit(from[i])]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != chain) std::copy(from, from + length, chain);
-}
 
 // One pass: the chains of a gap from those of the gap before, read from `source`
 // and written to `target`.

@@ -3,26 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 
+#include "order/ranked_entry.h"
 #include "order/worker_pool.h"
 
 namespace kestrune {
-
-// An entry as the sort moves it: its key's rank in the high half, its number in the
-// low half.
-using RankedEntry = std::uint64_t;
-
-inline RankedEntry ranked(std::uint32_t rank, std::uint32_t entry) {
-  return std::uint64_t{rank} << 32 | entry;
-}
-inline std::uint32_t rank_of(RankedEntry e) {
-  return static_cast<std::uint32_t>(e >> 32);
-}
-inline std::uint32_t entry_of(RankedEntry e) {
-  return static_cast<std::uint32_t>(e);
-}
 
 // Sorts the entries with exactly the result of the insertion sort of each gap, the
 // chains of each pass shared among the pool's threads; the passes go from one of
