@@ -17,9 +17,9 @@ namespace {
 std::vector<RankedEntry> chain_of(std::size_t length, unsigned rank_bits, std::mt19937& random) {
   std::vector<RankedEntry> chain(length);
   for (std::size_t i = 0; i < length; ++i) {
-    const std::uint64_t draw = (std::uint64_t{random()} << 32 | random()) >> (64 - rank_bits);
-    chain[i] = ranked(rank_bits == 0 ? 0 : static_cast<std::uint32_t>(draw),
-                      static_cast<std::uint32_t>(i));
+    const std::uint64_t draw = std::uint64_t{random()} << 32 | random();
+    const auto rank = rank_bits == 0 ? 0 : static_cast<std::uint32_t>(draw >> (64 - rank_bits));
+    chain[i] = ranked(rank, static_cast<std::uint32_t>(i));
   }
   return chain;
 }
