@@ -179,8 +179,9 @@ void BM_RankKeys(benchmark::State& state) {
   EntryTable table;
   fill(table, make_keys(kRealistic, n));
   WorkerPool workers(static_cast<std::size_t>(state.range(1)));
+  std::vector<std::uint64_t> room(2 * n);
   for (auto _ : state)
-    benchmark::DoNotOptimize(rank_keys(table, workers));
+    benchmark::DoNotOptimize(rank_keys(table, workers, room));
   state.SetLabel(state.range(1) == 1 ? "one thread" : "threads as the machine allows");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
@@ -194,15 +195,17 @@ void BM_ShellSortRanks(benchmark::State& state) {
   EntryTable table;
   fill(table, make_keys(kind, n));
   WorkerPool workers(static_cast<std::size_t>(state.range(2)));
-  const KeyRanks ranks = rank_keys(table, workers);
-  const std::vector<RankedEntry> start(ranks.entries.begin(), ranks.entries.end());
+  std::vector<std::uint64_t> room(2 * n);
+  const KeyRanks ranks = rank_keys(table, workers, room);
+  std::vector<RankedEntry> start(n);
+  place_by_entry(ranks.in_key_order, start, workers);
   std::vector<RankedEntry> entries;
+  std::vector<RankedEntry> spare(n);
   for (auto _ : state) {
     state.PauseTiming();
     entries = start;
     state.ResumeTiming();
-    shell_sort_ranks(entries, workers);
-    benchmark::DoNotOptimize(entries.data());
+    benchmark::DoNotOptimize(shell_sort_ranks(entries, spare, workers).data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
@@ -214,7 +217,7 @@ BENCHMARK(BM_ShellSortRanks)
 
 // The input that makes insertion quadratic at the last gap: n = 3 * 2^k entries, the
 // largest ranks where i % 3 is 0 and the smallest where it is 2, so that every pass
-// before the last keeps them apart. With the stable sort finishing a chain after 8
+// before the last keeps them apart. With the radix sort finishing a chain after 8
 // moves an element, and with insertion alone (no limit).
 void BM_ShellSortHostile(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
@@ -227,14 +230,14 @@ void BM_ShellSortHostile(benchmark::State& state) {
   }
   WorkerPool workers;
   std::vector<RankedEntry> entries;
+  std::vector<RankedEntry> spare(n);
   for (auto _ : state) {
     state.PauseTiming();
     entries = start;
     state.ResumeTiming();
-    shell_sort_ranks(entries, workers, heap_memory(), moves);
-    benchmark::DoNotOptimize(entries.data());
+    benchmark::DoNotOptimize(shell_sort_ranks(entries, spare, workers, moves).data());
   }
-  state.SetLabel(state.range(1) == 0 ? "insertion alone" : "stable sort after 8 moves an element");
+  state.SetLabel(state.range(1) == 0 ? "insertion alone" : "radix sort after 8 moves an element");
 }
 BENCHMARK(BM_ShellSortHostile)->ArgsProduct({{98304}, {8, 0}})->Unit(benchmark::kMillisecond);
 

@@ -72,6 +72,14 @@ void HostLargeMemory::release(void* block, std::size_t bytes) noexcept {
   calls_.unmap_memory(released.block, released.mapped);
 }
 
+std::size_t HostLargeMemory::shrink(void* block, std::size_t bytes, std::size_t keep) noexcept {
+  if (!is_large(bytes) || !is_large(keep) || keep >= bytes) return bytes;
+  const std::size_t mapped = whole_pages(bytes);
+  const std::size_t kept = whole_pages(keep);
+  if (kept < mapped) calls_.unmap_memory(static_cast<char*>(block) + kept, mapped - kept);
+  return keep;
+}
+
 std::size_t HostLargeMemory::kept_bytes() const {
   const std::lock_guard lock(mutex_);
   std::size_t total = 0;

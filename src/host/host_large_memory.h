@@ -25,6 +25,8 @@ class HostLargeMemory final : public LargeMemory {
 
   void* allocate(std::size_t bytes) override;
   void release(void* block, std::size_t bytes) noexcept override;
+  // The pages past `keep` go back to the system, where both sizes are large.
+  std::size_t shrink(void* block, std::size_t bytes, std::size_t keep) noexcept override;
 
   // How many bytes of large blocks are kept for reuse.
   std::size_t kept_bytes() const;

@@ -13,7 +13,21 @@ static_assert(kMaxStringLength <= TextArena::kLongestText);
 void EntryTable::start_listing() {
   entries_.clear();
   texts_.clear();
-  order_.clear();
+  ordering_ = LargeBlock(memory());
+  ordered_ = 0;
+}
+
+std::span<std::uint64_t> EntryTable::ordering_room(std::size_t words) {
+  // The last room goes back first, so that it may serve this one.
+  ordering_ = LargeBlock(memory());
+  ordered_ = 0;
+  ordering_ = LargeBlock(memory(), words * sizeof(std::uint64_t));
+  return {reinterpret_cast<std::uint64_t*>(ordering_.get()), words};
+}
+
+void EntryTable::take_order() {
+  ordered_ = entries_.size();
+  ordering_.shrink(ordered_ * sizeof(std::uint32_t));
 }
 
 void EntryTable::keep_texts_in(std::span<const std::uint8_t> lasting) {

@@ -21,9 +21,7 @@ class EntryTable {
  public:
   // The table's large memory, and the ordering's, come from `memory`.
   explicit EntryTable(LargeMemory& memory = heap_memory())
-      : entries_(LargeAllocator<Entry>(memory)),
-        texts_(memory),
-        order_(LargeAllocator<std::uint32_t>(memory)) {}
+      : entries_(LargeAllocator<Entry>(memory)), texts_(memory), ordering_(memory) {}
 
   // A new listing begins with no entries; the memory of the last one is reused.
   void start_listing();
@@ -67,10 +65,16 @@ class EntryTable {
   // The threads that order a large listing: one pool for all the listings of a run.
   WorkerPool& workers() { return workers_; }
 
+  // Memory of `words` 64-bit words for ordering the entries, in place of the last
+  // ordering's; the order is then made at its start.
+  std::span<std::uint64_t> ordering_room(std::size_t words);
+  // The first count() 32-bit numbers of the ordering's room are the order: the
+  // rest of the room goes back.
+  void take_order();
   // The entry numbers in the order they are written, once ordered.
-  LargeVector<std::uint32_t>& order() { return order_; }
-  const LargeVector<std::uint32_t>& order() const { return order_; }
-  LargeMemory& memory() const { return order_.get_allocator().memory(); }
+  std::span<const std::uint32_t> order() const {
+    return {reinterpret_cast<const std::uint32_t*>(ordering_.get()), ordered_};
+  }
 
  private:
   // Eight bytes, so that a million entries take 8 MB.
@@ -80,9 +84,12 @@ class EntryTable {
     std::uint16_t key_length;
   };
 
+  LargeMemory& memory() const { return entries_.get_allocator().memory(); }
+
   LargeVector<Entry> entries_;
   TextArena texts_;
-  LargeVector<std::uint32_t> order_;
+  LargeBlock ordering_;
+  std::size_t ordered_ = 0;  // how many entries the order holds
   WorkerPool workers_;
 };
 

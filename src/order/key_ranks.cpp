@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "order/narrow_in_place.h"
 #include "order/sort_key.h"
 
 namespace kestrune {
@@ -151,7 +152,7 @@ std::size_t share_start(std::size_t count, std::size_t share, std::size_t shares
 
 }  // namespace
 
-KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
+KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers, std::span<std::uint64_t> room) {
   const std::size_t n = table.count();
   const std::size_t shares = workers.parts_for(n);
 
@@ -173,7 +174,8 @@ KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
       place += std::exchange(count[p], place);
   }
   piles[kPiles] = n;
-  LargeVector<SortedKey> keys(n, LargeAllocator<SortedKey>(table.memory()));
+  static_assert(sizeof(SortedKey) == 2 * sizeof(std::uint64_t));
+  const std::span<SortedKey> keys(reinterpret_cast<SortedKey*>(room.data()), n);
   workers.run(shares, [&](std::size_t share) {
     Bounds& next = places[share];
     for (std::size_t i = share_start(n, share, shares); i < share_start(n, share + 1, shares);
@@ -195,7 +197,6 @@ KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
   }
   PileSorter sorter(table, keys);
   std::vector<std::uint32_t> distinct(parts, 0);
-  KeyRanks ranks{LargeVector<RankedEntry>(n, LargeAllocator<RankedEntry>(table.memory()))};
   workers.run(parts, [&](std::size_t part) {
     for (std::size_t p = first_pile_of[part]; p < first_pile_of[part + 1]; ++p) {
       const std::size_t first = piles[p];
@@ -203,21 +204,37 @@ KeyRanks rank_keys(const EntryTable& table, WorkerPool& workers) {
       // Pile 0 holds the empty keys: equal, and in order already.
       if (p != 0) sorter.sort(first, last, 1);
       // A key's rank is the number of keys smaller than it: the place of the first
-      // of its equals.
+      // of its equals. The ranked entry takes the first word of its key, which is
+      // not looked at again.
       std::size_t equals_start = first;
+      SortedKey before{};
       for (std::size_t i = first; i < last; ++i) {
-        if (i == first || (p != 0 && compare(table, keys[i - 1], keys[i]) != 0)) {
+        const SortedKey key = keys[i];
+        if (i == first || (p != 0 && compare(table, before, key) != 0)) {
           equals_start = i;
           ++distinct[part];
         }
-        const std::uint32_t entry = keys[i].entry();
-        ranks.entries[entry] = ranked(static_cast<std::uint32_t>(equals_start), entry);
+        before = key;
+        keys[i].head = ranked(static_cast<std::uint32_t>(equals_start), key.entry());
       }
     }
   });
+  KeyRanks ranks{{reinterpret_cast<RankedEntry*>(room.data()), n}};
+  narrow_in_place<SortedKey, RankedEntry>(keys.data(), ranks.in_key_order.data(), n, workers,
+                                          [](const SortedKey& k) { return k.head; });
   for (const std::uint32_t d : distinct)
     ranks.distinct += d;
   return ranks;
+}
+
+void place_by_entry(std::span<const RankedEntry> in_key_order, std::span<RankedEntry> by_entry,
+                    WorkerPool& workers) {
+  const std::size_t n = in_key_order.size();
+  const std::size_t shares = workers.parts_for(n);
+  workers.run(shares, [&](std::size_t share) {
+    for (std::size_t i = share_start(n, share, shares); i < share_start(n, share + 1, shares); ++i)
+      by_entry[entry_of(in_key_order[i])] = in_key_order[i];
+  });
 }
 
 }  // namespace kestrune

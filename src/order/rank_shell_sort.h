@@ -3,39 +3,27 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 
+#include "order/ranked_entry.h"
 #include "order/worker_pool.h"
-#include "platform/large_memory.h"
 
 namespace kestrune {
 
-// An entry as the sort moves it: its key's rank in the high half, its number in the
-// low half.
-using RankedEntry = std::uint64_t;
-
-inline RankedEntry ranked(std::uint32_t rank, std::uint32_t entry) {
-  return std::uint64_t{rank} << 32 | entry;
-}
-inline std::uint32_t rank_of(RankedEntry e) {
-  return static_cast<std::uint32_t>(e >> 32);
-}
-inline std::uint32_t entry_of(RankedEntry e) {
-  return static_cast<std::uint32_t>(e);
-}
-
-// Sorts the entries in place with exactly the result of the insertion sort of each
-// gap, the chains of each pass shared among the pool's threads.
+// Sorts the entries with exactly the result of the insertion sort of each gap, the
+// chains of each pass shared among the pool's threads; the passes go from one of
+// `entries` and `spare` (as long) to the other, and the one returned holds the
+// sorted entries.
 //
 // The pass of a gap sorts every chain of elements a gap apart, and insertion with
 // a strictly greater test sorts it stably: so a chain may be sorted any stable way
 // with the same result. Where the gap before was exactly twice this one, a chain is
 // two sorted chains interleaved, and they are merged; otherwise the chain is
-// insertion-sorted, and finished by the library's stable sort where insertion
+// insertion-sorted, and sorted by a radix sort of its ranks instead where insertion
 // takes more than `moves_per_element` moves per element of the chain (the tests
-// set 0 to have the stable sort finish every chain that is not in order).
-void shell_sort_ranks(std::span<RankedEntry> entries, WorkerPool& workers,
-                      LargeMemory& memory = heap_memory(), std::size_t moves_per_element = 8);
+// set 0 to have the radix sort finish every chain that is not in order).
+std::span<RankedEntry> shell_sort_ranks(std::span<RankedEntry> entries,
+                                        std::span<RankedEntry> spare, WorkerPool& workers,
+                                        std::size_t moves_per_element = 4);
 
 }  // namespace kestrune

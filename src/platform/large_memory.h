@@ -18,6 +18,13 @@ class LargeMemory {
   virtual void* allocate(std::size_t bytes) = 0;
   /// Gives back a block of allocate, with the size it was asked for.
   virtual void release(void* block, std::size_t bytes) noexcept = 0;
+  /// Gives back what lies past the first `keep` bytes of a block of `bytes`, where
+  /// that can be done; returns the size the block has now, to be given back with.
+  virtual std::size_t shrink(void* block, std::size_t bytes, std::size_t keep) noexcept {
+    (void)block;
+    (void)keep;
+    return bytes;
+  }
 
  protected:
   ~LargeMemory() = default;
@@ -29,6 +36,8 @@ LargeMemory& heap_memory();
 // One block of large memory, given back when it goes.
 class LargeBlock {
  public:
+  // No block yet.
+  explicit LargeBlock(LargeMemory& memory) : memory_(&memory), bytes_(nullptr), size_(0) {}
   LargeBlock(LargeMemory& memory, std::size_t bytes)
       : memory_(&memory), bytes_(static_cast<char*>(memory.allocate(bytes))), size_(bytes) {}
   LargeBlock(LargeBlock&& other) noexcept
@@ -47,6 +56,10 @@ class LargeBlock {
 
   char* get() const { return bytes_; }
   std::size_t size() const { return size_; }
+  // Only the first `keep` bytes (at most size()) are needed from now on.
+  void shrink(std::size_t keep) {
+    if (bytes_ != nullptr) size_ = memory_->shrink(bytes_, size_, keep);
+  }
 
  private:
   LargeMemory* memory_;

@@ -34,13 +34,19 @@ int counted_unmap(void* block, size_t length) {
   unmapped_bytes += length;
   return posix_system_calls().unmap_memory(block, length);
 }
-
-TEST(HostLargeMemory, ABlockGivenBackServesTheNextThatFitsAndGoesBackWithTheMemory) {
+// The system's calls with the mappings counted, from none (a table that must
+// outlive the memory that uses it).
+SystemCalls counted_calls() {
   SystemCalls counted = posix_system_calls();
   counted.map_memory = counted_map;
   counted.unmap_memory = counted_unmap;
   mapped_bytes = unmapped_bytes = 0;
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  return counted;
+}
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+TEST(HostLargeMemory, ABlockGivenBackServesTheNextThatFitsAndGoesBackWithTheMemory) {
+  const SystemCalls counted = counted_calls();
   {
     HostLargeMemory host(counted);
     void* first = nullptr;
@@ -68,6 +74,26 @@ TEST(HostLargeMemory, ABlockGivenBackServesTheNextThatFitsAndGoesBackWithTheMemo
       many.emplace_back(host, kMiB);
     many.clear();
     EXPECT_EQ(host.kept_bytes(), 4 * kMiB);
+  }
+  EXPECT_EQ(unmapped_bytes, mapped_bytes) << "every mapping given back with the memory";
+}
+
+TEST(HostLargeMemory, AShrunkBlockGivesBackItsEndAndGoesBackAtItsNewSize) {
+  const SystemCalls counted = counted_calls();
+  {
+    HostLargeMemory host(counted);
+    {
+      LargeBlock block(host, 4 * kMiB);
+      block.shrink(kMiB + 1);
+      EXPECT_EQ(block.size(), kMiB + 1);
+      EXPECT_EQ(unmapped_bytes, 4 * kMiB - kMiB - 4096) << "the pages past the first MiB and one";
+      block.get()[kMiB] = 'x';
+      // Too small to be a block of its own: kept whole.
+      block.shrink(1000);
+      EXPECT_EQ(block.size(), kMiB + 1);
+      EXPECT_EQ(unmapped_bytes, 4 * kMiB - kMiB - 4096);
+    }
+    EXPECT_EQ(host.kept_bytes(), kMiB + 4096) << "kept at its new size";
   }
   EXPECT_EQ(unmapped_bytes, mapped_bytes) << "every mapping given back with the memory";
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,11 +44,30 @@ const std::vector<std::string> kTrickyKeys = {
     "ZIP.EXF",
 };
 
+// The ranks as the ordering makes them: in the key order the ranking leaves in its
+// room (where they never go down), then placed in the order of the entries.
+struct Ranks {
+  std::vector<RankedEntry> by_entry;
+  std::uint32_t distinct = 0;
+};
+Ranks rank(const EntryTable& table, WorkerPool& workers) {
+  const std::size_t n = table.count();
+  std::vector<std::uint64_t> room(2 * n);
+  const KeyRanks ranks = rank_keys(table, workers, room);
+  EXPECT_EQ(ranks.in_key_order.data(), room.data());
+  EXPECT_EQ(ranks.in_key_order.size(), n);
+  EXPECT_TRUE(std::is_sorted(ranks.in_key_order.begin(), ranks.in_key_order.end(),
+                             [](RankedEntry a, RankedEntry b) { return rank_of(a) < rank_of(b); }));
+  std::vector<RankedEntry> by_entry(n, ~RankedEntry{0});
+  place_by_entry(ranks.in_key_order, by_entry, workers);
+  return {by_entry, ranks.distinct};
+}
+
 // Each rank counted afresh: the keys sorted by the library, and a key's rank the
 // place of the first key not smaller than it.
-void expect_ranks_follow_the_keys(const EntryTable& table, const KeyRanks& ranks) {
+void expect_ranks_follow_the_keys(const EntryTable& table, const Ranks& ranks) {
   const std::size_t n = table.count();
-  ASSERT_EQ(ranks.entries.size(), n);
+  ASSERT_EQ(ranks.by_entry.size(), n);
   const auto less = [](std::string_view a, std::string_view b) { return key_greater(b, a); };
   std::vector<std::string_view> sorted;
   for (std::size_t i = 0; i < n; ++i)
@@ -55,8 +75,8 @@ void expect_ranks_follow_the_keys(const EntryTable& table, const KeyRanks& ranks
   std::sort(sorted.begin(), sorted.end(), less);
   for (std::size_t i = 0; i < n; ++i) {
     const auto smaller = std::lower_bound(sorted.begin(), sorted.end(), table.key(i), less);
-    ASSERT_EQ(rank_of(ranks.entries[i]), smaller - sorted.begin()) << "entry " << i;
-    ASSERT_EQ(entry_of(ranks.entries[i]), i);
+    ASSERT_EQ(rank_of(ranks.by_entry[i]), smaller - sorted.begin()) << "entry " << i;
+    ASSERT_EQ(entry_of(ranks.by_entry[i]), i);
   }
   const auto distinct = std::unique(sorted.begin(), sorted.end()) - sorted.begin();
   EXPECT_EQ(ranks.distinct, distinct);
@@ -90,7 +110,7 @@ TEST(KeyRanks, EqualKeysShareARankAndGreaterKeysHaveGreaterOnes) {
       table.set_newest_key(key.size());
     }
     WorkerPool workers(r.threads);
-    const KeyRanks ranks = rank_keys(table, workers);
+    const Ranks ranks = rank(table, workers);
     expect_ranks_follow_the_keys(table, ranks);
     if (r.n >= kTrickyKeys.size()) {
       EXPECT_EQ(ranks.distinct, r.variety);
@@ -115,7 +135,7 @@ TEST(KeyRanks, KeysOfEveryLengthAlikeInLongPrefixes) {
       table.set_newest_key(key.size());
     }
     WorkerPool workers(threads);
-    expect_ranks_follow_the_keys(table, rank_keys(table, workers));
+    expect_ranks_follow_the_keys(table, rank(table, workers));
   }
 }
 

@@ -1,6 +1,6 @@
 // The diminishing-gap sort on ranks against the algorithm written out directly, on
 // many inputs with heavy duplicates, on one thread and shared among several, with
-// the stable sort finishing chains; and the step the fast sort rests on: each pass
+// the radix sort finishing chains; and the step the fast sort rests on: each pass
 // is a stable sort of each chain.
 #include "order/rank_shell_sort.h"
 
@@ -51,9 +51,9 @@ std::vector<std::uint32_t> sorted_order(const std::vector<std::uint32_t>& ranks,
   std::vector<RankedEntry> entries;
   for (std::size_t i = 0; i < ranks.size(); ++i)
     entries.push_back(ranked(ranks[i], static_cast<std::uint32_t>(i)));
-  shell_sort_ranks(entries, workers, heap_memory(), moves_per_element);
+  std::vector<RankedEntry> spare(entries.size());
   std::vector<std::uint32_t> order;
-  for (const RankedEntry e : entries)
+  for (const RankedEntry e : shell_sort_ranks(entries, spare, workers, moves_per_element))
     order.push_back(entry_of(e));
   return order;
 }
@@ -145,7 +145,7 @@ TEST(RankShellSort, GivesTheResultOfTheAlgorithmOnSmallInputs) {
     const auto distinct = static_cast<std::uint32_t>(round % 4 == 0 ? 2 : 1 + round * 37 % 3000);
     const std::vector<std::uint32_t> ranks = make_ranks(pattern, n, distinct, random);
     const std::vector<std::uint32_t> expected = reference_order(ranks);
-    for (const std::size_t moves : {std::size_t{8}, std::size_t{0}}) {
+    for (const std::size_t moves : {std::size_t{8}, std::size_t{4}, std::size_t{0}}) {
       SCOPED_TRACE(name + ", " + std::to_string(n) + " entries, " + std::to_string(distinct) +
                    " values, " + std::to_string(moves) + " moves per element");
       ASSERT_EQ(sorted_order(ranks, workers, moves), expected);
@@ -183,7 +183,7 @@ TEST(RankShellSort, GivesTheResultOfTheAlgorithmOnLargeInputsWithThreads) {
     const std::vector<std::uint32_t> expected =
         quadratic ? chain_sort_order(ranks) : reference_order(ranks);
     for (WorkerPool* workers : {&one, &three, &eight}) {
-      for (const std::size_t moves : {std::size_t{8}, std::size_t{0}}) {
+      for (const std::size_t moves : {std::size_t{8}, std::size_t{4}, std::size_t{0}}) {
         SCOPED_TRACE(std::to_string(r.n) + " entries, " + std::to_string(distinct) + " values, " +
                      std::to_string(workers->threads()) + " threads, " + std::to_string(moves) +
                      " moves per element");

@@ -1,5 +1,6 @@
 // Checks any source of large memory passes: blocks of every size hold their bytes,
-// and vectors on it keep their values as they grow.
+// a shrunk block keeps its first bytes, and vectors on it keep their values as they
+// grow.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +26,17 @@ inline void expect_blocks_and_vectors_work(LargeMemory& memory) {
     for (std::size_t i = 0; i + 1 < size; i += 4093)
       ASSERT_EQ(block.get()[i], static_cast<char>(i % 251)) << size;
     EXPECT_EQ(block.get()[size - 1], 'z') << size;
+  }
+  {
+    // A shrunk block keeps its first bytes.
+    constexpr std::size_t kKeep = std::size_t{1} << 20;
+    LargeBlock block(memory, 4 * kKeep);
+    for (std::size_t i = 0; i < kKeep; i += 4093)
+      block.get()[i] = static_cast<char>(i % 251);
+    block.shrink(kKeep);
+    EXPECT_GE(block.size(), kKeep);
+    for (std::size_t i = 0; i < kKeep; i += 4093)
+      ASSERT_EQ(block.get()[i], static_cast<char>(i % 251));
   }
   LargeVector<std::uint32_t> values{LargeAllocator<std::uint32_t>(memory)};
   for (std::uint32_t i = 0; i < (3u << 20); ++i)
