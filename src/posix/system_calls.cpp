@@ -59,7 +59,9 @@ Place place_of(const char* path) {
   if (*at != '/') return as_given;
   while (*at == '/')
     ++at;
-  return {static_cast<int>(fd), *at == '\0' ? "." : at};
+  // "N/" asks for a folder, which no call made on N itself asks: the path.
+  if (*at == '\0') return as_given;
+  return {static_cast<int>(fd), at};
 }
 // A number that no descriptor has is no name in /proc/self/fd: a call through it fails
 // as the path would have (ENOENT), not with the *at call's EBADF.
@@ -132,8 +134,9 @@ int fstat_now(int fd, struct stat* into) {
 }
 int stat_now(const char* path, int follow, struct stat* into) {
   const Place place = place_of(path);
-  if (follow != 0)
+  if (follow != 0) {
     return as_by_path(statx_now(place.at, place.name, place_flags(place), into), place);
+  }
   if (place.names_within()) {
     return as_by_path(statx_now(place.at, place.name, AT_SYMLINK_NOFOLLOW, into), place);
   }

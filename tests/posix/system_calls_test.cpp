@@ -181,6 +181,12 @@ TEST(SystemCalls, ADescriptorNamedItselfIsWhatTheProcFileSystemMakesOfIt) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(calls.stat(file_path.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 7);
+  // A slash after it asks for a folder.
+  ASSERT_EQ(calls.stat((folder_path + "/").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  errno = 0;
+  EXPECT_EQ(calls.stat((file_path + "/").c_str(), &st), -1);
+  EXPECT_EQ(errno, ENOTDIR);
 
   // A file is opened again through its link; a folder as a folder, or to hold a new file.
   {
