@@ -307,7 +307,10 @@ ssize_t read_link(const char* path, char* into, size_t size) {
   return as_by_path(::readlinkat(place.at, place.name, into, size), place);
 }
 DIR* open_folder(const char* path) {
-  const int fd = open_file(path, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC, 0);
+  const Place place = place_of(path);
+  if (!place.names_within()) return ::opendir(path);
+  const int fd = as_by_path(
+      ::openat(place.at, place.name, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC), place);
   if (fd < 0) return nullptr;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) ::close(fd);
