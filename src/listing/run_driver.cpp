@@ -124,11 +124,14 @@ class RunDriver {
   // Whether an area was left as it stands, unsorted (it kept changing, or its folder
   // stayed held).
   bool left_unsorted() const { return left_unsorted_; }
-  // Where the run stopped when it was asked to.
-  StopPlace stop_place() const {
+  // Where the run stopped when it was asked to, and whether areas were to come (the
+  // control file's items it would handle, the areas to sort once more): while the
+  // control file is open still.
+  StopPlace stop_place() {
     StopPlace place;
     if (!in_area_) place.last_done = last_sorted_;
     if (in_area_) place.in_area = names_.listing_path.empty() ? names_.prefix : names_.listing_path;
+    place.areas_after = again_to_come_ != 0 || !left_changing_.empty() || items_not_reached() != 0;
     return place;
   }
 
@@ -203,7 +206,10 @@ class RunDriver {
   // The areas whose listings kept changing while they were sorted, once more.
   void sort_again_what_was_left() {
     const std::vector<std::string> left = std::move(left_changing_);
+    left_changing_.clear();
+    again_to_come_ = left.size();
     for (const std::string& prefix : left) {
+      --again_to_come_;
       names_ = AreaNames{prefix, {}, {}};
       in_area_ = true;
       visit_area(false);
@@ -491,6 +497,7 @@ class RunDriver {
   AreaState area_;
   bool owner_warning_given_ = false;
   std::vector<std::string> left_changing_;  // the prefixes of areas to sort once more
+  std::size_t again_to_come_ = 0;           // of those, after the one being sorted again
   bool lone_lf_told_ = false;               // the area's lone-LF warning was given
   bool failure_explained_ = false;          // a line for the operator said why the run ends
   std::size_t areas_failed_ = 0;            // areas the run went on after (keep_going)
@@ -521,8 +528,9 @@ RunOutcome run(Runtime& rt, RunObserver* observer) {
     // Asked to stop: the area being handled keeps its listing, and the run ends as it
     // ends after its last area, everything it wrote flushed.
     driver.put_area_back();
+    const StopPlace place = driver.stop_place();
     end_run(rt, at::EndRunClose);
-    rt.warn(stopped_line(rt.stop->signal_name(), driver.stop_place()));
+    rt.warn(stopped_line(rt.stop->signal_name(), place));
     return RunOutcome::Stopped;
   }
   if (!reported) {

@@ -42,10 +42,11 @@ struct StopPlace {
   std::string_view last_done;  // else the last area finished, if any
   bool run_had_ended = false;  // the run had done all it had to
   bool ended_with_report = false;
+  bool areas_after = true;  // areas were still to be sorted after that one
 };
 
 // The line on standard error that says the run stopped, why and where: which area
-// kept its listing, and that the areas after it were not sorted.
+// kept its listing, and whether areas after it were left unsorted.
 std::string stopped_line(std::string_view signal_name, const StopPlace& place);
 
 }  // namespace kestrune

@@ -283,35 +283,51 @@ TEST_F(StopSignalsE2e, ASecondSignalDoesNotCutTheStopShort) {
   EXPECT_EQ(board.read("small/files.bbs"), kSmallSorted);
 }
 
-// A run that waits for another run to let a folder go stops too, touching nothing.
+// A run that waits for another run to let a folder go stops too, touching nothing; its
+// line says whether areas came after that one.
 TEST(StopSignalsWhileWaiting, ARunWaitingForAnotherRunsFolderStops) {
-  TempFolder board;
-  board.write("opus/kestrune.ctl", "c:\\small\\\r\n");
-  board.write("small/files.bbs", kSmallListing);
-  // Another run holds the folder, as a second board that names it does.
-  const int folder = open((board.path() / "small").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(folder, 0);
-  ASSERT_EQ(flock(folder, LOCK_EX), 0);
-  StartedRun run(board.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits for the folder
-  ASSERT_TRUE(run.running());
-  const auto sent = Clock::now();
-  kill(run.pid(), SIGTERM);
-  const int status = run.wait();
-  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2)) << "it went on waiting";
-  close(folder);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(
-      run.errors(),
-      "kestrune: warning: the folder of c:\\small\\files.bbs is held: process " +
-          std::to_string(getpid()) +
-          " (kestrune_tests), which is no kestrune run, holds a lock on it; waiting for it up"
-          " to 5 minutes\n"
-          "kestrune: stopped by SIGTERM while sorting c:\\small\\files.bbs: its listing was"
-          " kept under its name as it stands, unsorted; the areas after it were not sorted\n");
-  EXPECT_EQ(board.list("small"), std::vector<std::string>{"files.bbs"});
-  EXPECT_EQ(board.read("small/files.bbs"), kSmallListing);
+  struct Row {
+    const char* what;
+    std::string control;
+    std::string after;
+  };
+  const std::vector<Row> rows = {
+      {"the board's one area", "c:\\small\\\r\n", "no area came after it"},
+      {"an area before another", "c:\\small\\\r\nc:\\other\\\r\n",
+       "the areas after it were not sorted"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder board;
+    board.write("opus/kestrune.ctl", row.control);
+    board.write("small/files.bbs", kSmallListing);
+    board.write("other/files.bbs", kSmallListing);
+    // Another run holds the folder, as a second board that names it does.
+    const int folder = open((board.path() / "small").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    StartedRun run(board.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits for the folder
+    ASSERT_TRUE(run.running());
+    const auto sent = Clock::now();
+    kill(run.pid(), SIGTERM);
+    const int status = run.wait();
+    EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2)) << "it went on waiting";
+    close(folder);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(run.errors(),
+              "kestrune: warning: the folder of c:\\small\\files.bbs is held: process " +
+                  std::to_string(getpid()) +
+                  " (kestrune_tests), which is no kestrune run, holds a lock on it; waiting for "
+                  "it up to 5 minutes\n"
+                  "kestrune: stopped by SIGTERM while sorting c:\\small\\files.bbs: its listing "
+                  "was kept under its name as it stands, unsorted; " +
+                  row.after + "\n");
+    EXPECT_EQ(board.list("small"), std::vector<std::string>{"files.bbs"});
+    EXPECT_EQ(board.read("small/files.bbs"), kSmallListing);
+    EXPECT_EQ(board.list("other"), std::vector<std::string>{"files.bbs"});
+  }
 }
 
 }  // namespace
