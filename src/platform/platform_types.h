@@ -43,7 +43,7 @@ enum class DeviceFault : std::uint8_t {
 // failure) may carry it too.
 enum class RefusalCause : std::uint8_t {
   None,
-  FolderNotWritable,    // the running user may not write to (or search) the folder
+  FolderNotWritable,    // the running user may not write to the folder
   FolderNotSearchable,  // the running user may not search the folder: no name in it is reached
   FileReadOnly,         // the file's owner-write bit is clear
   ReadOnlyMount,        // the file system is mounted read-only
